@@ -1,0 +1,54 @@
+// Answering a typed line: candidates, hits, the random tie-break, the debug listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One answer that has collected hits while the current line is answered.
+struct candidate {
+    std::string text;
+    std::uint32_t hits = 0;
+    // Where the answer was first reported: (position of the word in the line, entry number
+    // in the file). Answering word by word reports candidates in this order.
+    std::pair<std::size_t, std::uint64_t> first_report{};
+};
+
+// The candidates of the line being answered, in the order each answer was first reported;
+// numbered from 1 in the debug listing. Empty between lines.
+extern std::vector<candidate> candidates;
+
+// The answer chosen by choose_reply; empty when there is none.
+extern std::string reply;
+
+// Whether the candidate listing is written before each answer (toggled by /debug).
+extern bool debug_mode;
+
+// The entry for one typed line, normally ending with "\n"; answer_line may shorten it.
+void handle_line(std::string& line);
+
+// Answers a line that is not a command; true when a reply was written.
+bool answer_line(std::string& line);
+
+// Records one keyword match for `answer`: the sink that lookup_word is given.
+void add_candidate(std::string_view answer);
+
+// The largest hit count among the candidates; 0 when there are none.
+std::uint32_t max_hits();
+
+// Writes the debug listing when debug_mode is on and sets `reply` from the candidates.
+void choose_reply();
+
+// Fills `candidates` for a line without its line end by looking up every word occurrence
+// with lookup_word, one scan of the datafile each: the reference for collect_candidates.
+void collect_candidates_word_by_word(std::string_view line);
+
+// Fills `candidates` for a line without its line end in one scan of the datafile. Gives
+// exactly what collect_candidates_word_by_word gives: same texts, hits and order.
+void collect_candidates(std::string_view line);
+
+// Releases the candidate list (shutdown calls it; normally it is already empty).
+void release_candidates();

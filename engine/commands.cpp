@@ -1,0 +1,101 @@
+#include "commands.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "answering.h"
+#include "datafile.h"
+#include "edition_io.h"
+#include "words.h"
+
+namespace {
+
+struct command {
+    std::string_view name;
+    std::string_view usage;    // the help's left column; empty: not listed in the help
+    std::string_view summary;  // the help's right column
+    void (*handler)(std::string_view line, std::size_t word_count);
+};
+
+void run_quit(std::string_view, std::size_t) { shutdown(); }
+
+void run_new(std::string_view, std::size_t) { teach_entry(); }
+
+void run_debug(std::string_view, std::size_t) {
+    debug_mode = !debug_mode;
+    ui_write(debug_mode ? ">> Debug mode is now: ON\n" : ">> Debug mode is now: OFF\n");
+}
+
+void run_system(std::string_view, std::size_t) { ui_shell_escape(); }
+
+void run_file(std::string_view line, std::size_t word_count) {
+    if (word_count != 2) {
+        ui_write(">> Wrong number of arguments.\n");
+        ui_write(">> Usage is: /file <filename>\n");
+        return;
+    }
+    const std::string name = *nth_word(line, 1);
+    // A name with a NUL byte would open some other file than the one typed.
+    std::FILE* stream =
+        name.find('\0') == std::string::npos ? open_datafile(name.c_str()) : nullptr;
+    if (!stream) {
+        ui_write(">> Could not open/create '" + name + "'. Using old datafile. \n");
+        return;
+    }
+    std::fclose(datafile_stream);
+    datafile_stream = stream;
+    ui_write(">> Now accessing '" + name + "'.\n");
+}
+
+void run_clear(std::string_view, std::size_t) { ui_clear_screen(); }
+
+void run_help(std::string_view, std::size_t);
+
+void run_chat_network(std::string_view, std::size_t) {
+    ui_write(">> These commands are not very useful in this program.\n");
+}
+
+// In the order of the help text.
+constexpr std::array<command, 9> commands{{
+    {"/quit", "/quit", "Quits Quazzle", run_quit},
+    {"/new", "/new", "Add new keywords to the datafile", run_new},
+    {"/debug", "/debug", "Toggle debug mode", run_debug},
+    {"/system", "/system", "Temporarily exit to shell", run_system},
+    {"/file", "/file <filename>", "Open/create a new datafile", run_file},
+    {"/clear", "/clear", "Clear screen", run_clear},
+    {"/help", "/help", "Show this help screen", run_help},
+    {"/join", "", "", run_chat_network},
+    {"/msg", "", "", run_chat_network},
+}};
+
+// The help's descriptions begin in the 23rd character of the line.
+constexpr std::size_t HELP_COLUMN = 19;
+
+void run_help(std::string_view, std::size_t) {
+    ui_write(">>\n");
+    ui_write(">> Avaliable commands:\n");
+    ui_write(">> ~~~~~~~~~~~~~~~~~~~\n");
+    for (const command& c : commands) {
+        if (c.usage.empty() || (c.handler == run_system && !ui_has_shell_escape())) continue;
+        std::string row = ">> ";
+        row += c.usage;
+        row.append(HELP_COLUMN - c.usage.size(), ' ');
+        row += c.summary;
+        row += '\n';
+        ui_write(row);
+    }
+    ui_write(">>\n");
+}
+
+}  // namespace
+
+bool run_command(std::string_view first_word, std::string_view line, std::size_t word_count) {
+    for (const command& c : commands) {
+        if (c.name == first_word) {
+            c.handler(line, word_count);
+            return true;
+        }
+    }
+    return false;
+}

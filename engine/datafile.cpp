@@ -1,0 +1,77 @@
+#include "datafile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "datafile_entries.h"
+#include "words.h"
+
+std::FILE* datafile_stream = nullptr;
+
+std::FILE* open_datafile(const char* name) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; anything but a regular file is refused
+    // before it is used, so /dev/zero or a FIFO can never stall the scan.
+    const int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, O_APPEND);
+    std::FILE* stream = fdopen(fd, "a+");
+    if (!stream) close(fd);
+    return stream;
+}
+
+void lookup_word(std::string_view word, answer_sink sink) {
+    for_each_entry(fileno(datafile_stream), [&](const datafile_entry& entry) {
+        for_each_word(entry.keyword_part, [&](std::string_view keyword) {
+            if (equal_ignoring_case(keyword, word)) sink(entry.answer);
+        });
+    });
+}
+
+// Whether the file behind `fd` is non-empty and its last byte is not a line end.
+static bool lacks_final_line_end(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || status.st_size == 0) return false;
+    char last = '\n';
+    return pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
+append_result append_entry(std::FILE* stream, std::string_view answer,
+                           std::string_view keyword_part) {
+    const int fd = fileno(stream);
+    std::string entry;
+    entry.reserve(answer.size() + keyword_part.size() + 3);
+    if (lacks_final_line_end(fd)) entry += '\n';
+    entry += answer;
+    entry += '|';
+    entry += keyword_part;
+    entry += '\n';
+
+    // One write to a file opened for appending: another program appending at the same time
+    // cannot land in the middle of the entry.
+    ssize_t written;
+    do {
+        written = write(fd, entry.data(), entry.size());
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(entry.size())) return append_result::ok;
+
+    if (written > 0) {
+        // Cut off the partial entry, but only while it is still the end of the file.
+        const off_t after = lseek(fd, 0, SEEK_CUR);
+        struct stat status;
+        if (after >= written && fstat(fd, &status) == 0 && status.st_size == after) {
+            if (ftruncate(fd, after - written) != 0) { /* nothing more can be done */
+            }
+        }
+    }
+    return append_result::failed;
+}

@@ -1,0 +1,48 @@
+// Edition I/O: the only way the engine and the start-up code reach the user.
+// Declared once here; each front end (portable/, fullscreen/) defines every operation,
+// so that each program links exactly one of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Room for one typed line with its line end, as both front ends read it.
+inline constexpr std::size_t LINE_BUFFER_SIZE = 256;
+
+// Writes the text unchanged; it is data, never a format.
+void ui_write(std::string_view text);
+
+// Replaces `line` with the next typed line. The text ends with "\n" when the user ended
+// the line; a piece of an over-long line, or the last line of piped input, has none.
+// Returns false, with `line` empty, when input has ended or failed and nothing was read.
+bool ui_read_line(std::string& line);
+
+// What /clear does.
+void ui_clear_screen();
+
+// What /system does.
+void ui_shell_escape();
+
+// Whether /system does anything in this edition (the help lists it only then).
+bool ui_has_shell_escape();
+
+// Called once a line is known to hold a word, before anything else is written for it.
+void ui_begin_exchange(std::string_view line);
+
+// Whether a line that is not a command is echoed as ">" and the line.
+bool ui_echo_wanted();
+
+// Whether a key was pressed (consumed if so). Used by the start-up key wait.
+bool ui_key_waiting();
+
+// A random whole number from 0 to n, drawn from rand().
+double ui_random(int n);
+
+// Gives the terminal back to its normal state where the edition took it over, so that a
+// fatal message written to standard output is readable. Safe to call more than once.
+void ui_end_screen();
+
+// The orderly exit: releases what the engine holds, closes the datafile, ends the screen,
+// writes "\n" and exits with status 0.
+[[noreturn]] void shutdown();

@@ -1,0 +1,32 @@
+// quazzle-portable: the conversation on standard input and standard output.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "answering.h"
+#include "banner.h"
+#include "datafile.h"
+#include "edition_io.h"
+#include "terminal_output.h"
+
+static constexpr const char* PORTABLE_VERSION = "1.1i";
+
+int main() {
+    if (output_is_terminal()) show_splash(PORTABLE_VERSION);
+
+    datafile_stream = open_datafile("quazzle.dat");
+    if (!datafile_stream) {
+        std::printf("Could not open '%s' .Aborting \n", "quazzle.dat");
+        return 1;
+    }
+    show_banner();
+
+    std::string line;
+    line.reserve(LINE_BUFFER_SIZE);
+    for (;;) {
+        if (output_is_terminal()) ui_write(">");
+        if (!ui_read_line(line)) shutdown();  // end of input ends the program as /quit does
+        handle_line(line);
+        ui_write("\n");
+    }
+}
