@@ -103,13 +103,15 @@ void collect_candidates(std::string_view line) {
         });
     });
     // Word by word, an answer is first reported by its earliest word, then its earliest entry.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const candidate& a, const candidate& b) { return a.first_report < b.first_report; });
+    std::sort(candidates.begin(), candidates.end(), [](const candidate& a, const candidate& b) {
+        return a.first_report < b.first_report;
+    });
 }
 
 std::uint32_t max_hits() {
     std::uint32_t most = 0;
-    for (const candidate& c : candidates) most = std::max(most, c.hits);
+    for (const candidate& c : candidates)
+        most = std::max(most, c.hits);
     return most;
 }
 

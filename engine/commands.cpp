@@ -18,16 +18,22 @@ struct command {
     void (*handler)(std::string_view line, std::size_t word_count);
 };
 
-void run_quit(std::string_view, std::size_t) { shutdown(); }
+void run_quit(std::string_view, std::size_t) {
+    shutdown();
+}
 
-void run_new(std::string_view, std::size_t) { teach_entry(); }
+void run_new(std::string_view, std::size_t) {
+    teach_entry();
+}
 
 void run_debug(std::string_view, std::size_t) {
     debug_mode = !debug_mode;
     ui_write(debug_mode ? ">> Debug mode is now: ON\n" : ">> Debug mode is now: OFF\n");
 }
 
-void run_system(std::string_view, std::size_t) { ui_shell_escape(); }
+void run_system(std::string_view, std::size_t) {
+    ui_shell_escape();
+}
 
 void run_file(std::string_view line, std::size_t word_count) {
     if (word_count != 2) {
@@ -48,7 +54,9 @@ void run_file(std::string_view line, std::size_t word_count) {
     ui_write(">> Now accessing '" + name + "'.\n");
 }
 
-void run_clear(std::string_view, std::size_t) { ui_clear_screen(); }
+void run_clear(std::string_view, std::size_t) {
+    ui_clear_screen();
+}
 
 void run_help(std::string_view, std::size_t);
 

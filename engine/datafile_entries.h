@@ -55,8 +55,7 @@ struct entry_accumulator {
     }
 
 private:
-    static void keep(std::string_view piece, char* field, std::size_t& length,
-                     std::size_t limit) {
+    static void keep(std::string_view piece, char* field, std::size_t& length, std::size_t limit) {
         const std::size_t room = limit - length;
         const std::size_t n = piece.size() < room ? piece.size() : room;
         std::memcpy(field + length, piece.data(), n);

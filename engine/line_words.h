@@ -43,7 +43,8 @@ inline line_words words_of_line(std::string_view line) {
     std::size_t position = 0;
     for_each_word(line, [&](std::string_view word) {
         std::string folded(word);
-        for (char& c : folded) c = fold_case(c);
+        for (char& c : folded)
+            c = fold_case(c);
         bool seen = false;
         for (line_word& known : set.words) {
             if (known.folded == folded) {

@@ -11,7 +11,8 @@ inline constexpr std::string_view WORD_DELIMITERS = " \n,-!?;:'`";
 
 inline constexpr std::array<bool, 256> word_delimiter_table = [] {
     std::array<bool, 256> table{};
-    for (char c : WORD_DELIMITERS) table[static_cast<unsigned char>(c)] = true;
+    for (char c : WORD_DELIMITERS)
+        table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
 
@@ -26,9 +27,11 @@ inline void for_each_word(std::string_view text, OnWord&& on_word) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        while (p < end && is_word_delimiter(*p)) ++p;
+        while (p < end && is_word_delimiter(*p))
+            ++p;
         const char* start = p;
-        while (p < end && !is_word_delimiter(*p)) ++p;
+        while (p < end && !is_word_delimiter(*p))
+            ++p;
         if (p > start) on_word(std::string_view(start, static_cast<std::size_t>(p - start)));
     }
 }
@@ -39,6 +42,8 @@ std::size_t count_words(std::string_view text);
 std::optional<std::string> nth_word(std::string_view text, std::size_t n);
 
 // Case folding of keywords and typed words: only the letters A to Z are folded.
-inline char fold_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char fold_case(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b);

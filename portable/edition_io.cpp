@@ -13,9 +13,13 @@
 // The most a read takes: 253 characters, the line end included.
 static constexpr std::size_t PORTABLE_READ_LIMIT = LINE_BUFFER_SIZE - 3;
 
-bool output_is_terminal() { return isatty(fileno(stdout)) == 1; }
+bool output_is_terminal() {
+    return isatty(fileno(stdout)) == 1;
+}
 
-void ui_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void ui_write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 bool ui_read_line(std::string& line) {
     std::fflush(stdout);  // the prompt must be visible while the user types
@@ -34,13 +38,19 @@ void ui_shell_escape() {
     ui_write("Sorry, but this is not avaliable in this system independent version.\n");
 }
 
-bool ui_has_shell_escape() { return false; }
+bool ui_has_shell_escape() {
+    return false;
+}
 
 void ui_begin_exchange(std::string_view) {}
 
-bool ui_echo_wanted() { return !output_is_terminal(); }
+bool ui_echo_wanted() {
+    return !output_is_terminal();
+}
 
-bool ui_key_waiting() { return true; }
+bool ui_key_waiting() {
+    return true;
+}
 
 double ui_random(int n) {
     return static_cast<double>(static_cast<long long>(n) * std::rand() / 2147483647LL);

@@ -1,0 +1,169 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void exec_child(const std::string& program, const program_options& options) {
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.file_size_limit) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.close_output) close(STDOUT_FILENO);
+    if (options.output_to_full_device) {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, STDOUT_FILENO);
+        close(full);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : options.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+void set_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Feeds `input` to `to_child` and drains `from_child` and `errors_from_child` until both
+// are closed and the child has ended, or the timeout strikes (then the child is killed).
+program_result collect(pid_t child, int to_child, int from_child, int errors_from_child,
+                       std::string input, int timeout_ms, bool close_input_when_done) {
+    program_result result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::size_t sent = 0;
+    if (to_child >= 0) set_nonblocking(to_child);
+    set_nonblocking(from_child);
+    set_nonblocking(errors_from_child);
+    bool output_open = true;
+    bool errors_open = true;
+    while (output_open || errors_open) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            result.timed_out = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd fds[3] = {{from_child, POLLIN, 0}, {errors_from_child, POLLIN, 0}, {-1, POLLOUT, 0}};
+        if (to_child >= 0 && sent < input.size()) fds[2].fd = to_child;
+        if (!output_open) fds[0].fd = -1;
+        if (!errors_open) fds[1].fd = -1;
+        if (poll(fds, 3, static_cast<int>(left < 100 ? left : 100)) < 0 && errno != EINTR) break;
+        char buffer[65536];
+        if (fds[0].revents) {
+            const ssize_t got = read(from_child, buffer, sizeof buffer);
+            if (got > 0)
+                result.output.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EAGAIN)
+                output_open = false;
+        }
+        if (fds[1].revents) {
+            const ssize_t got = read(errors_from_child, buffer, sizeof buffer);
+            if (got > 0)
+                result.errors.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EAGAIN)
+                errors_open = false;
+        }
+        if (fds[2].fd >= 0 && fds[2].revents) {
+            const ssize_t put = write(to_child, input.data() + sent, input.size() - sent);
+            if (put > 0)
+                sent += static_cast<std::size_t>(put);
+            else if (errno != EAGAIN)
+                sent = input.size();
+            if (sent == input.size() && close_input_when_done) {
+                close(to_child);
+                to_child = -1;
+            }
+        }
+    }
+    if (to_child >= 0 && close_input_when_done) close(to_child);
+    int status = 0;
+    if (!result.timed_out) {
+        // Output is closed; give the child the rest of the time to exit.
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                result.timed_out = true;
+                kill(child, SIGKILL);
+                break;
+            }
+            usleep(1000);
+        }
+    }
+    if (result.timed_out) waitpid(child, &status, 0);
+    if (WIFEXITED(status) && !result.timed_out) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace
+
+program_result run_program(const std::string& program, const program_options& options) {
+    int input[2], output[2], errors[2];
+    if (pipe(input) || pipe(output) || pipe(errors)) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        for (int fd : {input[0], input[1], output[0], output[1], errors[0], errors[1]})
+            close(fd);
+        exec_child(program, options);
+    }
+    close(input[0]);
+    close(output[1]);
+    close(errors[1]);
+    signal(SIGPIPE, SIG_IGN);  // the child may stop reading before all input is sent
+    program_result result =
+        collect(child, input[1], output[0], errors[0], options.input, options.timeout_ms, true);
+    close(output[0]);
+    close(errors[0]);
+    return result;
+}
+
+program_result run_program_on_terminal(const std::string& program, const program_options& options) {
+    int errors[2];
+    if (pipe(errors)) std::abort();
+    int terminal = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    if (child == 0) {
+        termios modes;
+        tcgetattr(STDIN_FILENO, &modes);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        exec_child(program, options);
+    }
+    close(errors[1]);
+    // The input ends with the end-of-file key at the start of a line.
+    std::string input = options.input;
+    if (!input.empty() && input.back() != '\n') input += '\x04';
+    input += '\x04';
+    program_result result =
+        collect(child, terminal, terminal, errors[0], input, options.timeout_ms, false);
+    close(terminal);
+    close(errors[0]);
+    return result;
+}

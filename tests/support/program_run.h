@@ -1,0 +1,35 @@
+// Runs a built program as a child process, through real pipes or a real pseudo-terminal,
+// and collects what it wrote, bounded by a timeout.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct program_options {
+    std::string directory;                  // working directory of the child
+    std::string input;                      // bytes written to its standard input
+    std::vector<std::string> arguments;     // after the program name
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    bool close_output = false;              // start with standard output closed
+    bool output_to_full_device = false;     // standard output is /dev/full
+    int timeout_ms = 20000;
+};
+
+struct program_result {
+    int exit_status = -1;  // the status of a normal exit; -1 otherwise
+    int signal = 0;        // the signal that ended it, if one did
+    bool timed_out = false;
+    std::string output;  // standard output (on a terminal: everything the terminal got)
+    std::string errors;  // standard error (pipes only)
+};
+
+// Standard input, output and error are pipes.
+program_result run_program(const std::string& program, const program_options& options);
+
+// Standard input and output are a pseudo-terminal with echo and output processing off, so
+// `output` holds exactly the bytes the program wrote; the input ends with an end-of-file
+// keystroke. Standard error is a pipe.
+program_result run_program_on_terminal(const std::string& program, const program_options& options);

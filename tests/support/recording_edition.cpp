@@ -1,0 +1,54 @@
+#include "recording_edition.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "answering.h"
+#include "datafile.h"
+#include "edition_io.h"
+
+std::string recorded_output;
+std::deque<std::string> typed_lines;
+
+void use_datafile(const std::string& path) {
+    if (datafile_stream) std::fclose(datafile_stream);
+    datafile_stream = open_datafile(path.c_str());
+    if (!datafile_stream) throw std::runtime_error("cannot open datafile " + path);
+    recorded_output.clear();
+    typed_lines.clear();
+    debug_mode = false;
+}
+
+void ui_write(std::string_view text) {
+    recorded_output += text;
+}
+
+bool ui_read_line(std::string& line) {
+    line.clear();
+    if (typed_lines.empty()) return false;
+    line = typed_lines.front();
+    typed_lines.pop_front();
+    return true;
+}
+
+void ui_clear_screen() {}
+void ui_shell_escape() {}
+bool ui_has_shell_escape() {
+    return false;
+}
+void ui_begin_exchange(std::string_view) {}
+bool ui_echo_wanted() {
+    return false;
+}
+bool ui_key_waiting() {
+    return true;
+}
+double ui_random(int) {
+    return 0;
+}
+void ui_end_screen() {}
+
+void shutdown() {
+    release_candidates();
+    throw program_ended{0};
+}

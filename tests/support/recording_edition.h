@@ -1,0 +1,17 @@
+// An edition I/O for engine tests: typed lines come from a queue and everything written is
+// recorded, so that a test can run the real engine against a real datafile in-process.
+#pragma once
+
+#include <deque>
+#include <string>
+
+extern std::string recorded_output;          // everything ui_write wrote
+extern std::deque<std::string> typed_lines;  // what ui_read_line returns next
+
+// Thrown by shutdown(), so that a test sees the program end without the process ending.
+struct program_ended {
+    int status;
+};
+
+// Makes `path` the engine's datafile (opened as the programs open it); empties the record.
+void use_datafile(const std::string& path);
