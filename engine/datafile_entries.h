@@ -15,7 +15,12 @@ struct datafile_entry {
     std::string_view keyword_part;  // after it, at most KEYWORD_PART_LIMIT bytes
 };
 
+// Fuzzing builds make reads small, so that lines often cross from one read into the next.
+#ifdef QUAZZLE_DATAFILE_READ_SIZE
+inline constexpr std::size_t DATAFILE_READ_SIZE = QUAZZLE_DATAFILE_READ_SIZE;
+#else
 inline constexpr std::size_t DATAFILE_READ_SIZE = 256 * 1024;
+#endif
 
 // Splits one line (without its "\n") into an entry. A line without "|" is no entry.
 inline bool split_entry(std::string_view line, datafile_entry& entry) {

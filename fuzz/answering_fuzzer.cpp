@@ -1,0 +1,134 @@
+// Answering a line against fuzzer-made datafile bytes: the one-pass collection of candidates
+// must give what looking up word by word gives, and both must give what a plain model of the
+// datafile format, worked out on the bytes in memory, gives: same texts, hits and order.
+//
+// Input: the datafile bytes (up to a backslash followed by any other byte; "\\" stands for
+// one backslash), then the typed line.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "answering.h"
+#include "datafile.h"
+#include "recording_edition.h"
+#include "temporary_directory.h"
+
+namespace {
+
+struct counted_answer {
+    std::string text;
+    std::uint32_t hits;
+    bool operator==(const counted_answer&) const = default;
+};
+
+// The words of a text, split at the delimiters, as a reader of the format would do it.
+std::vector<std::string_view> split_words(std::string_view text) {
+    constexpr std::string_view delimiters = " \n,-!?;:'`";
+    std::vector<std::string_view> words;
+    std::size_t start = text.find_first_not_of(delimiters);
+    while (start != std::string_view::npos) {
+        const std::size_t end = text.find_first_of(delimiters, start);
+        words.push_back(text.substr(start, end - start));
+        start = end == std::string_view::npos ? end : text.find_first_not_of(delimiters, end);
+    }
+    return words;
+}
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+struct model_entry {
+    std::string_view answer;
+    std::vector<std::string_view> keywords;
+};
+
+// Every physical line is one entry when it holds a "|"; only "\n" ends a line, and a last line
+// without one counts. The answer is cut to 255 bytes and the keyword part to 254.
+std::vector<model_entry> model_entries(std::string_view datafile) {
+    std::vector<model_entry> entries;
+    while (!datafile.empty()) {
+        const std::size_t end = datafile.find('\n');
+        const std::string_view line = datafile.substr(0, end);
+        datafile.remove_prefix(end == std::string_view::npos ? datafile.size() : end + 1);
+        const std::size_t bar = line.find('|');
+        if (bar == std::string_view::npos) continue;
+        entries.push_back(
+            {line.substr(0, bar < 255 ? bar : 255), split_words(line.substr(bar + 1, 254))});
+    }
+    return entries;
+}
+
+// For each word occurrence of the line, each entry in file order, each equal keyword: one hit
+// for the entry's answer; answers listed in the order they were first hit.
+std::vector<counted_answer> model_candidates(std::string_view datafile, std::string_view line) {
+    const std::vector<model_entry> entries = model_entries(datafile);
+    std::vector<counted_answer> result;
+    for (std::string_view word : split_words(line)) {
+        for (const model_entry& entry : entries) {
+            for (std::string_view keyword : entry.keywords) {
+                if (!same_ignoring_ascii_case(keyword, word)) continue;
+                bool known = false;
+                for (counted_answer& answer : result) {
+                    if (answer.text == entry.answer) {
+                        ++answer.hits;
+                        known = true;
+                        break;
+                    }
+                }
+                if (!known) result.push_back({std::string(entry.answer), 1});
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<counted_answer> current_candidates() {
+    std::vector<counted_answer> result;
+    for (const candidate& c : candidates)
+        result.push_back({c.text, c.hits});
+    return result;
+}
+
+void report(const char* what, const std::vector<counted_answer>& got) {
+    std::fprintf(stderr, "%s:\n", what);
+    for (const counted_answer& answer : got)
+        std::fprintf(stderr, "  '%s' (%u)\n", answer.text.c_str(), answer.hits);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const temporary_directory directory;
+    static const std::string path = directory.file("quazzle.dat");
+
+    FuzzedDataProvider input(data, size);
+    const std::string datafile = input.ConsumeRandomLengthString();
+    const std::string line = input.ConsumeRemainingBytesAsString();
+    write_file(path, datafile);
+    use_datafile(path);
+
+    collect_candidates_word_by_word(line);
+    const std::vector<counted_answer> word_by_word = current_candidates();
+    collect_candidates(line);
+    const std::vector<counted_answer> one_pass = current_candidates();
+    release_candidates();
+    const std::vector<counted_answer> model = model_candidates(datafile, line);
+
+    if (word_by_word != model || one_pass != model) {
+        report("word by word", word_by_word);
+        report("one pass", one_pass);
+        report("model", model);
+        std::abort();
+    }
+    return 0;
+}
