@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,11 +13,30 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
+// The words of QUAZZLE_PROGRAM_WRAPPER, split at blanks.
+std::vector<std::string> program_wrapper() {
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("QUAZZLE_PROGRAM_WRAPPER");
+    std::istringstream text(wrapper ? wrapper : "");
+    for (std::string word; text >> word;)
+        words.push_back(word);
+    return words;
+}
+
 [[noreturn]] void exec_child(const std::string& program, const program_options& options) {
+    signal(SIGPIPE, SIG_DFL);  // the test program ignores it; the child must not inherit that
+    if (options.user) {
+        if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 ||
+            setuid(*options.user) != 0) {
+            _exit(125);
+        }
+    }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.close_input) close(STDIN_FILENO);
     if (options.file_size_limit) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -28,13 +48,21 @@ namespace {
         dup2(full, STDOUT_FILENO);
         close(full);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : options.arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    if (options.output_reader_gone) {
+        int unread[2];
+        if (pipe(unread) != 0) _exit(124);
+        close(unread[0]);
+        dup2(unread[1], STDOUT_FILENO);
+        close(unread[1]);
     }
+    std::vector<std::string> words = program_wrapper();
+    words.push_back(program);
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 
@@ -47,7 +75,10 @@ void set_nonblocking(int fd) {
 program_result collect(pid_t child, int to_child, int from_child, int errors_from_child,
                        std::string input, int timeout_ms, bool close_input_when_done) {
     program_result result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    // A wrapper such as Valgrind runs the program many times slower.
+    const int scale = program_wrapper().empty() ? 1 : 20;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * scale;
     std::size_t sent = 0;
     if (to_child >= 0) set_nonblocking(to_child);
     set_nonblocking(from_child);

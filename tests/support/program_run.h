@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -13,8 +14,11 @@ struct program_options {
     std::string input;                      // bytes written to its standard input
     std::vector<std::string> arguments;     // after the program name
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    bool close_input = false;               // start with standard input closed
     bool close_output = false;              // start with standard output closed
     bool output_to_full_device = false;     // standard output is /dev/full
+    bool output_reader_gone = false;        // standard output is a pipe nobody reads
+    std::optional<uid_t> user;              // run as this user (needs root)
     int timeout_ms = 20000;
 };
 
@@ -25,6 +29,10 @@ struct program_result {
     std::string output;  // standard output (on a terminal: everything the terminal got)
     std::string errors;  // standard error (pipes only)
 };
+
+// The child starts with the default action for every signal the tests touch, SIGPIPE
+// included. When QUAZZLE_PROGRAM_WRAPPER is set (for instance to a Valgrind command line),
+// its words are put before the program's name and timeouts are twenty times as long.
 
 // Standard input, output and error are pipes.
 program_result run_program(const std::string& program, const program_options& options);

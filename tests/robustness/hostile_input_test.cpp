@@ -1,0 +1,616 @@
+// quazzle-portable under hostile input and hostile surroundings. Every case runs the built
+// program in a fresh directory through real pipes and checks its exact output (or a piece of
+// it where the output is too big to spell out), its exit status, that it neither crashed nor
+// hung, that it wrote nothing to standard error, and that no file in the directory changed
+// except by the entries the run taught.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "session_texts.h"
+#include "temporary_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PROGRAM = QUAZZLE_PORTABLE;
+
+struct hostile_case {
+    std::string name{};
+    std::string datafile{};                       // quazzle.dat before the run
+    std::string input{};                          // standard input
+    std::optional<std::string> output{};          // the exact standard output, or
+    std::string output_has{};                     // a piece of it
+    std::map<std::string, std::string> taught{};  // what the run appends, by file name
+    std::vector<std::string> created{};           // files the run creates (empty, then taught)
+    int exit_status = 0;
+    int signal = 0;                                       // the signal that is to end it
+    void (*prepare)(const fs::path&) = nullptr;           // more files in the directory
+    void (*replace_datafile)(const fs::path&) = nullptr;  // puts something else there
+    void (*adjust)(program_options&) = nullptr;           // how the program is started
+};
+
+std::ostream& operator<<(std::ostream& out, const hostile_case& c) {
+    return out << c.name;
+}
+
+// Every path under `directory`: regular files with their bytes, other kinds by a mark.
+std::map<std::string, std::string> snapshot(const fs::path& directory) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        const std::string name = fs::relative(entry.path(), directory).string();
+        if (entry.is_symlink())
+            files[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
+        else if (entry.is_regular_file())
+            files[name] = read_file(entry.path());
+        else if (entry.is_directory())
+            files[name] = "(directory)";
+        else
+            files[name] = "(special file)";
+    }
+    return files;
+}
+
+// Compares without printing whole files, which may be megabytes long.
+void expect_same_files(const std::map<std::string, std::string>& got,
+                       const std::map<std::string, std::string>& expected) {
+    for (const auto& [name, bytes] : expected) {
+        const auto found = got.find(name);
+        if (found == got.end()) {
+            ADD_FAILURE() << name << " is gone";
+            continue;
+        }
+        if (found->second == bytes) continue;
+        const auto difference =
+            std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
+        ADD_FAILURE() << name << " changed: " << found->second.size() << " bytes instead of "
+                      << bytes.size() << ", first difference at byte "
+                      << (difference.first - bytes.begin()) << "; its last bytes: "
+                      << testing::PrintToString(found->second.substr(
+                             found->second.size() > 80 ? found->second.size() - 80 : 0));
+    }
+    for (const auto& [name, bytes] : got) {
+        if (!expected.count(name)) ADD_FAILURE() << name << " appeared";
+    }
+}
+
+// The unprivileged user that the permission cases run as when the tests run as root.
+constexpr uid_t UNPRIVILEGED = 65534;
+
+// Gives the directory and everything in it to `user`, keeping the modes.
+void hand_over(const fs::path& directory, uid_t user) {
+    if (lchown(directory.c_str(), user, user) != 0) throw std::runtime_error("lchown failed");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        if (lchown(entry.path().c_str(), user, user) != 0) {
+            throw std::runtime_error("lchown failed");
+        }
+    }
+}
+
+void run_case(const hostile_case& c, const std::string& program, std::optional<uid_t> user) {
+    temporary_directory directory;
+    write_file(directory.file("quazzle.dat"), c.datafile);
+    if (c.prepare) c.prepare(directory.path);
+    if (c.replace_datafile) {
+        fs::remove(directory.path / "quazzle.dat");
+        c.replace_datafile(directory.path / "quazzle.dat");
+    }
+    if (user) hand_over(directory.path, *user);
+    std::map<std::string, std::string> expected = snapshot(directory.path);
+    for (const std::string& name : c.created)
+        expected[name] = "";
+    for (const auto& [name, bytes] : c.taught)
+        expected[name] += bytes;
+
+    program_options options;
+    options.directory = directory.path.string();
+    options.input = c.input;
+    options.user = user;
+    if (c.adjust) c.adjust(options);
+    const program_result result = run_program(program, options);
+
+    EXPECT_FALSE(result.timed_out) << "the program hung";
+    EXPECT_EQ(result.signal, c.signal) << "ended by signal " << strsignal(result.signal);
+    if (!c.signal) {
+        EXPECT_EQ(result.exit_status, c.exit_status);
+    }
+    if (c.output) {
+        EXPECT_EQ(result.output, *c.output);
+    } else {
+        EXPECT_NE(result.output.find(c.output_has), std::string::npos)
+            << "missing " << testing::PrintToString(c.output_has) << " in " << result.output.size()
+            << " bytes of output";
+    }
+    EXPECT_EQ(result.errors, "");
+    expect_same_files(snapshot(directory.path), expected);
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// The output for one typed line of any length: the program takes it in pieces of 253 bytes
+// (the last one with the line end), and answers each as a line of its own with `reply_for`.
+template <class ReplyFor>
+std::string answered_in_pieces(const std::string& line, ReplyFor reply_for) {
+    std::string output;
+    for (std::size_t at = 0; at < line.size(); at += 253) {
+        const std::string piece = line.substr(at, 253);
+        output += reply_for(piece);
+    }
+    return output;
+}
+
+std::string random_bytes(std::size_t size) {
+    std::mt19937 generator(20240229);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(size, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(byte(generator));
+    return bytes;
+}
+
+// What appending one entry to `datafile` writes: a line end first where the file lacks one.
+std::string appended(const std::string& datafile, const std::string& keywords,
+                     const std::string& answer) {
+    const bool needs_line_end = !datafile.empty() && datafile.back() != '\n';
+    return (needs_line_end ? "\n" : "") + entry(keywords, answer);
+}
+
+const std::string NOT_DEFINED = command_output(">> Sorry, but this command is not defined.\n");
+
+std::string refused(const std::string& name) {
+    return command_output(">> Could not open/create '" + name + "'. Using old datafile. \n");
+}
+
+const std::string ABORTED = "Could not open 'quazzle.dat' .Aborting \n";
+
+const std::string HELP = command_output(
+    ">>\n"
+    ">> Avaliable commands:\n"
+    ">> ~~~~~~~~~~~~~~~~~~~\n"
+    ">> /quit              Quits Quazzle\n"
+    ">> /new               Add new keywords to the datafile\n"
+    ">> /debug             Toggle debug mode\n"
+    ">> /file <filename>   Open/create a new datafile\n"
+    ">> /clear             Clear screen\n"
+    ">> /help              Show this help screen\n"
+    ">>\n");
+
+void make_fifo(const fs::path& path) {
+    if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+// A line with every byte from 128 to 255: one word, since none of them is a delimiter.
+std::string high_bytes() {
+    std::string bytes;
+    for (int b = 128; b <= 255; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+std::vector<hostile_case> hostile_cases() {
+    using namespace std::string_literals;
+    std::vector<hostile_case> cases;
+
+    // Bytes nobody types.
+    cases.push_back({
+        .name = "NulBytesAreOrdinaryBytes",
+        .datafile = "A\0B|x\0y\n"s,
+        .input = "x\0y\n\0\n"s,
+        .output = answered("x\0y\n"s, "A\0B"s) + not_understood("\0\n"s) + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "NulByteInAFileName",
+        .datafile = "A|hi\n",
+        .input = "/file a\0b\nhi\n"s,
+        .output = refused("a\0b"s) + answered("hi\n", "A") + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "Bytes128To255",
+        .datafile = "High|" + high_bytes() + "\n",
+        .input = high_bytes() + "\n",
+        .output = answered(high_bytes() + "\n", "High") + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "InvalidUtf8IsNotFoldedAndCanBeTaught",
+        .datafile = "\xff\xfe|\xc3\x28 \xed\xa0\x80\n\xc3\xa9|\xc3\x89\n",
+        .input = "\xc3\x28\n\xc3\xa9\n" + teaching_input("\xff\xc0", "\x80\x81") + "\xff\xc0\n",
+        .output = answered("\xc3\x28\n", "\xff\xfe") + not_understood("\xc3\xa9\n") + TAUGHT +
+                  answered("\xff\xc0\n", "\x80\x81") + END_OF_INPUT,
+        .taught = {{"quazzle.dat", entry("\xff\xc0", "\x80\x81")}},
+    });
+
+    // Lines far beyond the limits.
+    const std::string a253(253, 'a');
+    const std::string long_line = std::string(100000, 'a') + "\n";
+    cases.push_back({
+        .name = "LineOf100000CharactersIsTakenInPieces",
+        .datafile = "Long|" + a253 + "\n",
+        .input = long_line,
+        .output = answered_in_pieces(long_line,
+                                     [&](const std::string& piece) {
+                                         return piece == a253 ? answered(piece, "Long")
+                                                              : not_understood(piece);
+                                     }) +
+                  END_OF_INPUT,
+    });
+    const std::string blank_line = std::string(100000, ' ') + "\n";
+    cases.push_back({
+        .name = "LineOf100000BlanksHasNoWords",
+        .datafile = "A|hi\n",
+        .input = blank_line,
+        .output =
+            answered_in_pieces(blank_line, [](const std::string&) { return "\n"s; }) + END_OF_INPUT,
+    });
+    const std::string k253(253, 'k');
+    cases.push_back({
+        .name = "TeachingWithA1000CharacterLine",
+        .datafile = "",
+        .input = "/new\n" + std::string(1000, 'k') + "\n",
+        .output = TAUGHT + answered(k253, k253) + not_understood(std::string(241, 'k') + "\n") +
+                  END_OF_INPUT,
+        .taught = {{"quazzle.dat", entry(k253, k253)}},
+    });
+
+    // Datafiles that are not what a datafile should be.
+    const std::string bars = std::string(1000, '|') + "\n|\n||\n";
+    cases.push_back({
+        .name = "DatafileOfNothingButBars",
+        .datafile = bars,
+        .input = "hi\n|\n||\n" + teaching_input("bar", "Bar") + "bar\n",
+        .output = not_understood("hi\n") + not_understood("|\n") + not_understood("||\n") + TAUGHT +
+                  answered("bar\n", "Bar") + END_OF_INPUT,
+        .taught = {{"quazzle.dat", entry("bar", "Bar")}},
+    });
+    cases.push_back({
+        .name = "DatafileOfBarsWithoutALineEnd",
+        .datafile = std::string(100000, '|'),
+        .input = "hi\n" + teaching_input("bar", "Bar") + "bar\n",
+        .output = not_understood("hi\n") + TAUGHT + answered("bar\n", "Bar") + END_OF_INPUT,
+        .taught = {{"quazzle.dat", "\n" + entry("bar", "Bar")}},
+    });
+    const std::string delimiters = " \n,-!?;:'`";
+    cases.push_back({
+        .name = "DatafileOfNothingButDelimiters",
+        .datafile = repeated(delimiters + "\n", 1000) + "|" + delimiters + "\n",
+        .input = "hi\n, ;\n",
+        .output = not_understood("hi\n") + command_output("") + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "DatafileWithoutAnyLineEnd",
+        .datafile = "A|hi",
+        .input = "hi\n" + teaching_input("yo", "B") + "yo\n",
+        .output = answered("hi\n", "A") + TAUGHT + answered("yo\n", "B") + END_OF_INPUT,
+        .taught = {{"quazzle.dat", "\n" + entry("yo", "B")}},
+    });
+    cases.push_back({
+        .name = "DatafileOfOneMegabyteLineWithoutALineEnd",
+        .datafile = std::string(1000000, 'x') + "|hi",
+        .input = "hi\n",
+        .output = answered("hi\n", std::string(255, 'x')) + END_OF_INPUT,
+    });
+    const std::string noise = random_bytes(1 << 20);
+    cases.push_back({
+        .name = "DatafileOfRandomBytes",
+        .datafile = noise,
+        .input = "hello there\n" + teaching_input("zzkw", "zzanswer") + "zzkw\n",
+        .output_has = TAUGHT + answered("zzkw\n", "zzanswer") + END_OF_INPUT,
+        .taught = {{"quazzle.dat", appended(noise, "zzkw", "zzanswer")}},
+    });
+    const std::string executable = read_file(PROGRAM);
+    cases.push_back({
+        .name = "DatafileThatIsAnExecutable",
+        .datafile = executable,
+        .input = "hello there\n" + teaching_input("zzkw", "zzanswer") + "zzkw\n",
+        .output_has = TAUGHT + answered("zzkw\n", "zzanswer") + END_OF_INPUT,
+        .taught = {{"quazzle.dat", appended(executable, "zzkw", "zzanswer")}},
+    });
+    cases.push_back({
+        .name = "CrlfDatafileKeepsTheCarriageReturns",
+        .datafile = "A|hi\r\nB|hi there\r\n",
+        .input = "hi\nthere\nhi\r\n",
+        .output = answered("hi\n", "B") + not_understood("there\n") + answered("hi\r\n", "A") +
+                  END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "CrlfInputMakesNoCommands",
+        .datafile = "A|hi\n",
+        .input = "/new\r\nkw\r\nans\r\n/quit\r\n",
+        .output = NOT_DEFINED + not_understood("kw\r\n") + not_understood("ans\r\n") + NOT_DEFINED +
+                  END_OF_INPUT,
+    });
+
+    // Input that ends in the middle of a teaching dialogue: the program ends as /quit does.
+    cases.push_back({
+        .name = "InputEndsAfterNew",
+        .datafile = "A|hi\n",
+        .input = "/new\n",
+        .output =
+            ">> Quazzle. Add keywords and answer to datafile.\n>> Enter keywords: " + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "InputEndsAfterTheKeywords",
+        .datafile = "A|hi\n",
+        .input = "/new\nkw\n",
+        .output = ">> Quazzle. Add keywords and answer to datafile.\n>> Enter keywords: \n"
+                  ">> Enter answer: " +
+                  END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "InputEndsInsideTheKeywords",
+        .datafile = "A|hi\n",
+        .input = "/new\nkw",
+        .output = ">> Quazzle. Add keywords and answer to datafile.\n>> Enter keywords: \n"
+                  ">> Enter answer: " +
+                  END_OF_INPUT,
+    });
+    // The last line of piped input is a line even without its line end.
+    cases.push_back({
+        .name = "InputEndsInsideTheAnswer",
+        .datafile = "A|hi\n",
+        .input = "/new\nkw\nans",
+        .output = TEACHING_PROMPTS + ">> OK.\n" + "\n" + END_OF_INPUT,
+        .taught = {{"quazzle.dat", entry("kw", "ans")}},
+    });
+
+    // Standard input and output that are not there.
+    cases.push_back({
+        .name = "StandardInputClosed",
+        .datafile = "/new\nkw\nans\n",
+        .input = "",
+        .output = END_OF_INPUT,
+        .adjust = [](program_options& o) { o.close_input = true; },
+    });
+    // Output that cannot be written is lost; the program goes on, stores what it is taught
+    // and ends as usual. Like any filter, it dies of SIGPIPE at its first write to a pipe
+    // nobody reads; it writes before it reads each line, so nothing half-typed is stored.
+    struct lost_output {
+        const char* name;
+        void (*adjust)(program_options&);
+        int signal;
+    };
+    for (const lost_output& lost : {
+             lost_output{"StandardOutputClosed", [](program_options& o) { o.close_output = true; },
+                         0},
+             lost_output{"StandardOutputFull",
+                         [](program_options& o) { o.output_to_full_device = true; }, 0},
+             lost_output{"StandardOutputReaderGone",
+                         [](program_options& o) { o.output_reader_gone = true; }, SIGPIPE},
+         }) {
+        hostile_case c{
+            .name = lost.name,
+            .datafile = "A|hi\n",
+            .input = "hi\n/help\n" + teaching_input("kw", "ans") + "kw\n",
+            .output = "",
+            .signal = lost.signal,
+            .adjust = lost.adjust,
+        };
+        if (!lost.signal) c.taught = {{"quazzle.dat", entry("kw", "ans")}};
+        cases.push_back(c);
+    }
+
+    // /file at things that are not datafiles: refused at once, the old datafile stays.
+    cases.push_back({
+        .name = "FileAtADirectory",
+        .datafile = "A|hi\n",
+        .input = "/file sub\n/file .\n/file /\nhi\n",
+        .output =
+            refused("sub") + refused(".") + refused("/") + answered("hi\n", "A") + END_OF_INPUT,
+        .prepare = [](const fs::path& d) { fs::create_directory(d / "sub"); },
+    });
+    cases.push_back({
+        .name = "FileAtAFifo",
+        .datafile = "A|hi\n",
+        .input = "/file pipe\nhi\n",
+        .output = refused("pipe") + answered("hi\n", "A") + END_OF_INPUT,
+        .prepare = [](const fs::path& d) { make_fifo(d / "pipe"); },
+    });
+    cases.push_back({
+        .name = "FileAtDevices",
+        .datafile = "A|hi\n",
+        .input = "/file /dev/zero\n/file /dev/null\n/file /dev/stdin\nhi\n",
+        .output = refused("/dev/zero") + refused("/dev/null") + refused("/dev/stdin") +
+                  answered("hi\n", "A") + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "FileInAMissingDirectory",
+        .datafile = "A|hi\n",
+        .input = "/file missing/x.dat\nhi\n",
+        .output = refused("missing/x.dat") + answered("hi\n", "A") + END_OF_INPUT,
+    });
+    cases.push_back({
+        .name = "FileAtALinkToALinkToADevice",
+        .datafile = "A|hi\n",
+        .input = "/file zero\nhi\n",
+        .output = refused("zero") + answered("hi\n", "A") + END_OF_INPUT,
+        .prepare =
+            [](const fs::path& d) {
+                fs::create_symlink("/dev/zero", d / "device");
+                fs::create_symlink("device", d / "zero");
+            },
+    });
+
+    // A quazzle.dat that is no datafile ends the program at start-up.
+    struct unusable_datafile {
+        const char* name;
+        void (*make)(const fs::path& datafile);
+    };
+    for (const unusable_datafile& unusable : {
+             unusable_datafile{"StartupDatafileIsADirectory",
+                               [](const fs::path& f) { fs::create_directory(f); }},
+             unusable_datafile{"StartupDatafileIsAFifo", make_fifo},
+             unusable_datafile{"StartupDatafileLinksToDevZero",
+                               [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+         }) {
+        cases.push_back({
+            .name = unusable.name,
+            .input = "hi\n",
+            .output = ABORTED,
+            .exit_status = 1,
+            .replace_datafile = unusable.make,
+        });
+    }
+
+    // Ordinary sessions, here to be run under the memory checker as well.
+    cases.push_back({
+        .name = "SessionWithEveryCommand",
+        .datafile = "Hi there|hi hello\nHowdy|hello\n",
+        .input = "hi\n/debug\nhello hi\n/debug\n" + teaching_input("greet", "Greetings") +
+                 "greet\n/help\n/join #x\n/msg bob\n/system\n/clear\n/nosuch\n"
+                 "/file other.dat\nhi\n" +
+                 teaching_input("x", "Other") + "/new\n\n/file quazzle.dat\nx\n/file\n",
+        .output = "Welcome\n" + answered("hi\n", "Hi there") +
+                  command_output(">> Debug mode is now: ON\n") +
+                  answered("hello hi\n",
+                           ">> Keyword(s) match(es) 2 answer(s): (hits) \n"
+                           ">> 1: 'Hi there' (2)\n"
+                           ">> 2: 'Howdy' (1)\n"
+                           ">> (Answer selected is:)\n"
+                           "Hi there") +
+                  command_output(">> Debug mode is now: OFF\n") + TAUGHT +
+                  answered("greet\n", "Greetings") + HELP +
+                  command_output(">> These commands are not very useful in this program.\n") +
+                  command_output(">> These commands are not very useful in this program.\n") +
+                  command_output(
+                      "Sorry, but this is not avaliable in this system independent version.\n") +
+                  command_output("") + NOT_DEFINED +
+                  command_output(">> Now accessing 'other.dat'.\n") + not_understood("hi\n") +
+                  TAUGHT +
+                  command_output(">> Quazzle. Add keywords and answer to datafile.\n"
+                                 ">> Enter keywords: \n>> Canceled.\n") +
+                  command_output(">> Now accessing 'quazzle.dat'.\n") + not_understood("x\n") +
+                  command_output(">> Wrong number of arguments.\n"
+                                 ">> Usage is: /file <filename>\n") +
+                  END_OF_INPUT,
+        .taught = {{"quazzle.dat", entry("greet", "Greetings")},
+                   {"other.dat", entry("x", "Other")}},
+        .created = {"other.dat"},
+        .prepare = [](const fs::path& d) { write_file((d / "quazzle.ban").string(), "Welcome\n"); },
+    });
+    cases.push_back({
+        .name = "SessionEndedByQuit",
+        .datafile = "A|hi\n",
+        .input = "hi\n/quit\nhi\n",
+        .output = answered("hi\n", "A") + "\n",
+    });
+    return cases;
+}
+
+// Permission cases: as root every file is writable, so they run as an unprivileged user.
+std::vector<hostile_case> permission_cases() {
+    std::vector<hostile_case> cases;
+    cases.push_back({
+        .name = "FileAtAReadOnlyFile",
+        .datafile = "A|hi\n",
+        .input = "/file ro.dat\nhi\n" + teaching_input("kw", "ans"),
+        .output = refused("ro.dat") + answered("hi\n", "A") + TAUGHT + END_OF_INPUT,
+        .taught = {{"quazzle.dat", entry("kw", "ans")}},
+        .prepare =
+            [](const fs::path& d) {
+                write_file((d / "ro.dat").string(), "R|hi\n");
+                fs::permissions(d / "ro.dat", fs::perms(0444));
+            },
+    });
+    cases.push_back({
+        .name = "FileInAReadOnlyDirectory",
+        .datafile = "A|hi\n",
+        .input = "/file locked/new.dat\nhi\n",
+        .output = refused("locked/new.dat") + answered("hi\n", "A") + END_OF_INPUT,
+        .prepare =
+            [](const fs::path& d) {
+                fs::create_directory(d / "locked");
+                fs::permissions(d / "locked", fs::perms(0555));
+            },
+    });
+    cases.push_back({
+        .name = "StartupDatafileReadOnly",
+        .datafile = "A|hi\n",
+        .input = "hi\n",
+        .output = ABORTED,
+        .exit_status = 1,
+        .prepare = [](const fs::path& d) { fs::permissions(d / "quazzle.dat", fs::perms(0444)); },
+    });
+    cases.push_back({
+        .name = "StartupDatafileCannotBeCreated",
+        .input = "hi\n",
+        .output = ABORTED,
+        .exit_status = 1,
+        .prepare = [](const fs::path& d) { fs::permissions(d, fs::perms(0555)); },
+        .replace_datafile = [](const fs::path&) {},
+    });
+    cases.push_back({
+        .name = "UnreadableBannerIsSkipped",
+        .datafile = "A|hi\n",
+        .input = "hi\n",
+        .output = answered("hi\n", "A") + END_OF_INPUT,
+        .prepare =
+            [](const fs::path& d) {
+                write_file((d / "quazzle.ban").string(), "Secret\n");
+                fs::permissions(d / "quazzle.ban", fs::perms::none);
+            },
+    });
+    return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<hostile_case>& info) {
+    return info.param.name;
+}
+
+class HostileInput : public testing::TestWithParam<hostile_case> {};
+
+TEST_P(HostileInput, NoCrashNoHangNothingLost) {
+    run_case(GetParam(), PROGRAM, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Portable, HostileInput, testing::ValuesIn(hostile_cases()), case_name);
+
+// Whether a child can become the unprivileged user (not in every container).
+bool can_become_unprivileged() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(UNPRIVILEGED) == 0 && setuid(UNPRIVILEGED) == 0
+                  ? 0
+                  : 1);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class Permissions : public testing::TestWithParam<hostile_case> {};
+
+TEST_P(Permissions, RefusedWithAMessageAndNothingLost) {
+    if (geteuid() != 0) {
+        run_case(GetParam(), PROGRAM, std::nullopt);
+        return;
+    }
+    if (!can_become_unprivileged()) {
+        GTEST_SKIP() << "running as root and cannot switch to uid " << UNPRIVILEGED
+                     << ", so file permissions cannot be tested";
+    }
+    // The program may lie in a directory the unprivileged user cannot enter: use a copy.
+    temporary_directory program_directory;
+    const fs::path copy = program_directory.path / "quazzle-portable";
+    fs::copy_file(PROGRAM, copy);
+    fs::permissions(program_directory.path, fs::perms(0755));
+    fs::permissions(copy, fs::perms(0755));
+    run_case(GetParam(), copy.string(), UNPRIVILEGED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Portable, Permissions, testing::ValuesIn(permission_cases()), case_name);
+
+}  // namespace
