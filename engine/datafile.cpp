@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,17 +53,24 @@ static bool lacks_final_line_end(int fd) {
     return pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
 }
 
-append_result append_entry(std::FILE* stream, std::string_view answer,
-                           std::string_view keyword_part) {
-    const int fd = fileno(stream);
-    std::string entry;
-    entry.reserve(answer.size() + keyword_part.size() + 3);
-    if (lacks_final_line_end(fd)) entry += '\n';
-    entry += answer;
-    entry += '|';
-    entry += keyword_part;
-    entry += '\n';
+// Programs appending to one datafile take turns, so that the check for a missing last line
+// end, the write and the cut-off of a partial entry never interleave with another program's
+// append. An append takes microseconds; a lock held for more than about a second belongs to
+// some other program, which must not stall the dialogue, so the append then goes ahead
+// without its turn, as it does where the file system offers no locks.
+static bool take_append_turn(int fd) {
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        usleep(200);
+    }
+    return false;
+}
 
+// Writes `entry` (which begins with a line end) at the end of the file, without that line end
+// when the file already ends with one; cuts a partial entry off again.
+static append_result write_entry(int fd, std::string_view entry) {
+    if (!lacks_final_line_end(fd)) entry.remove_prefix(1);
     // One write to a file opened for appending: another program appending at the same time
     // cannot land in the middle of the entry.
     ssize_t written;
@@ -81,4 +89,21 @@ append_result append_entry(std::FILE* stream, std::string_view answer,
         }
     }
     return append_result::failed;
+}
+
+append_result append_entry(std::FILE* stream, std::string_view answer,
+                           std::string_view keyword_part) {
+    std::string entry;
+    entry.reserve(answer.size() + keyword_part.size() + 3);
+    entry += '\n';
+    entry += answer;
+    entry += '|';
+    entry += keyword_part;
+    entry += '\n';
+
+    const int fd = fileno(stream);
+    const bool turn = take_append_turn(fd);
+    const append_result result = write_entry(fd, entry);
+    if (turn) flock(fd, LOCK_UN);
+    return result;
 }

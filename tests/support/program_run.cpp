@@ -27,7 +27,23 @@ std::vector<std::string> program_wrapper() {
     return words;
 }
 
-[[noreturn]] void exec_child(const std::string& program, const program_options& options) {
+// The command line: the wrapper's words, the program, its arguments. Made before fork, so
+// that the child (of a test program that may run threads) allocates nothing.
+struct command_line {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+
+    command_line(const std::string& program, const std::vector<std::string>& arguments)
+        : words(program_wrapper()) {
+        words.push_back(program);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+};
+
+[[noreturn]] void exec_child(const command_line& command, const program_options& options) {
     signal(SIGPIPE, SIG_DFL);  // the test program ignores it; the child must not inherit that
     if (options.user) {
         if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 ||
@@ -55,14 +71,7 @@ std::vector<std::string> program_wrapper() {
         dup2(unread[1], STDOUT_FILENO);
         close(unread[1]);
     }
-    std::vector<std::string> words = program_wrapper();
-    words.push_back(program);
-    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    execvp(command.argv[0], command.argv.data());
     _exit(127);
 }
 
@@ -148,8 +157,13 @@ program_result collect(pid_t child, int to_child, int from_child, int errors_fro
 }  // namespace
 
 program_result run_program(const std::string& program, const program_options& options) {
+    // Close-on-exec, so that a program started from another thread at the same time does
+    // not hold this one's pipes open.
     int input[2], output[2], errors[2];
-    if (pipe(input) || pipe(output) || pipe(errors)) std::abort();
+    if (pipe2(input, O_CLOEXEC) || pipe2(output, O_CLOEXEC) || pipe2(errors, O_CLOEXEC)) {
+        std::abort();
+    }
+    const command_line command(program, options.arguments);
     const pid_t child = fork();
     if (child == 0) {
         dup2(input[0], STDIN_FILENO);
@@ -157,7 +171,7 @@ program_result run_program(const std::string& program, const program_options& op
         dup2(errors[1], STDERR_FILENO);
         for (int fd : {input[0], input[1], output[0], output[1], errors[0], errors[1]})
             close(fd);
-        exec_child(program, options);
+        exec_child(command, options);
     }
     close(input[0]);
     close(output[1]);
@@ -172,9 +186,10 @@ program_result run_program(const std::string& program, const program_options& op
 
 program_result run_program_on_terminal(const std::string& program, const program_options& options) {
     int errors[2];
-    if (pipe(errors)) std::abort();
+    if (pipe2(errors, O_CLOEXEC)) std::abort();
     int terminal = -1;
     winsize size{25, 80, 0, 0};
+    const command_line command(program, options.arguments);
     const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
     if (child == 0) {
         termios modes;
@@ -185,7 +200,7 @@ program_result run_program_on_terminal(const std::string& program, const program
         dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
-        exec_child(program, options);
+        exec_child(command, options);
     }
     close(errors[1]);
     // The input ends with the end-of-file key at the start of a line.

@@ -1,0 +1,172 @@
+// Two quazzle-portable processes teaching into the same datafile at the same time: every
+// entry must end up in the file exactly once, each on a line of its own, and an append that
+// fails must take back only its own partial entry.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.h"
+#include "session_texts.h"
+#include "temporary_directory.h"
+
+namespace {
+
+const std::string PROGRAM = QUAZZLE_PORTABLE;
+
+constexpr std::size_t ENTRIES_EACH = 3000;
+
+struct teacher {
+    std::string name;
+    std::optional<rlim_t> file_size_limit;
+};
+
+// Entries long enough that two of them mixed would be plain to see.
+std::string keywords_of(const std::string& who, std::size_t i) {
+    return who + "-keyword-" + std::to_string(i);
+}
+std::string answer_of(const std::string& who, std::size_t i) {
+    return "Answer " + std::to_string(i) + " from " + who + " " + std::string(60, who[0]);
+}
+
+std::string teaching_session(const std::string& who) {
+    std::string input;
+    for (std::size_t i = 0; i < ENTRIES_EACH; ++i)
+        input += teaching_input(keywords_of(who, i), answer_of(who, i));
+    return input;
+}
+
+// Runs the teachers at the same moment against quazzle.dat in `directory`.
+std::vector<program_result> teach_together(const temporary_directory& directory,
+                                           const std::vector<teacher>& teachers) {
+    std::vector<program_result> results(teachers.size());
+    std::vector<std::string> inputs;
+    for (const teacher& t : teachers)
+        inputs.push_back(teaching_session(t.name));
+    std::latch start(static_cast<std::ptrdiff_t>(teachers.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < teachers.size(); ++i) {
+        threads.emplace_back([&, i] {
+            program_options options;
+            options.directory = directory.path.string();
+            options.input = inputs[i];
+            options.file_size_limit = teachers[i].file_size_limit;
+            options.timeout_ms = 60000;
+            start.arrive_and_wait();
+            results[i] = run_program(PROGRAM, options);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return results;
+}
+
+// How often each line occurs in the file.
+std::map<std::string, std::size_t> line_counts(const std::string& text) {
+    std::map<std::string, std::size_t> counts;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        ++counts[line];
+    return counts;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+void expect_ended_cleanly(const program_result& result) {
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(ConcurrentTeaching, EveryEntryOnceAndOnALineOfItsOwn) {
+    // The second start lacks its last line end, so both programs may want to write one first.
+    for (const std::string start : {"Old|entry\n", "Old|entry"}) {
+        temporary_directory directory;
+        write_file(directory.file("quazzle.dat"), start);
+        const std::vector<program_result> results =
+            teach_together(directory, {{"alice", std::nullopt}, {"bob", std::nullopt}});
+
+        std::map<std::string, std::size_t> expected{{"Old|entry", 1}};
+        for (const std::string who : {"alice", "bob"}) {
+            for (std::size_t i = 0; i < ENTRIES_EACH; ++i)
+                expected[answer_of(who, i) + "|" + keywords_of(who, i)] = 1;
+        }
+        std::map<std::string, std::size_t> got =
+            line_counts(read_file(directory.file("quazzle.dat")));
+        EXPECT_EQ(got, expected) << "starting with " << testing::PrintToString(start);
+        for (const program_result& result : results) {
+            expect_ended_cleanly(result);
+            EXPECT_EQ(occurrences(result.output, ">> OK.\n"), ENTRIES_EACH);
+        }
+    }
+}
+
+TEST(ConcurrentTeaching, AFailedAppendTakesBackOnlyItsOwnPartialEntry) {
+    // One program may write the datafile only up to about half of what both will teach; once
+    // it has reached its limit, each of its appends fails (one of them part way), while the
+    // other program goes on teaching.
+    temporary_directory directory;
+    write_file(directory.file("quazzle.dat"), "Old|entry\n");
+    const rlim_t limit =
+        ENTRIES_EACH * entry(keywords_of("carol", 0), answer_of("carol", 0)).size();
+    const std::vector<program_result> results =
+        teach_together(directory, {{"alice", std::nullopt}, {"carol", limit}});
+
+    std::map<std::string, std::size_t> got = line_counts(read_file(directory.file("quazzle.dat")));
+    EXPECT_EQ(got["Old|entry"], 1u);
+    got.erase("Old|entry");
+    std::size_t carol_stored = 0;
+    for (std::size_t i = 0; i < ENTRIES_EACH; ++i) {
+        EXPECT_EQ(got[answer_of("alice", i) + "|" + keywords_of("alice", i)], 1u) << i;
+        got.erase(answer_of("alice", i) + "|" + keywords_of("alice", i));
+        const std::string carol = answer_of("carol", i) + "|" + keywords_of("carol", i);
+        if (got.count(carol)) {
+            EXPECT_EQ(got[carol], 1u) << i;
+            ++carol_stored;
+            got.erase(carol);
+        }
+    }
+    EXPECT_EQ(got, (std::map<std::string, std::size_t>{})) << "lines that are no whole entry";
+
+    for (const program_result& result : results)
+        expect_ended_cleanly(result);
+    EXPECT_EQ(occurrences(results[0].output, ">> OK.\n"), ENTRIES_EACH);
+    EXPECT_EQ(occurrences(results[1].output, ">> OK.\n"), carol_stored);
+    EXPECT_EQ(
+        occurrences(results[1].output, ">> Could not write to the datafile. Nothing was added.\n"),
+        ENTRIES_EACH - carol_stored);
+    EXPECT_GT(carol_stored, 0u);
+    EXPECT_LT(carol_stored, ENTRIES_EACH);
+}
+
+// Without a second program the cut is exact: the file is as it was before the failed append.
+TEST(FailedAppend, RemovesThePartialEntryAndSaysSo) {
+    temporary_directory directory;
+    const std::string start = "Old|entry\n" + entry("kw", "fits");
+    write_file(directory.file("quazzle.dat"), "Old|entry\n");
+    program_options options;
+    options.directory = directory.path.string();
+    options.input = teaching_input("kw", "fits") + teaching_input("kw", std::string(100, 'x')) +
+                    teaching_input("k", "x") + "kw\n";
+    options.file_size_limit = start.size() + 5;
+    const program_result result = run_program(PROGRAM, options);
+    expect_ended_cleanly(result);
+    EXPECT_EQ(result.output,
+              TAUGHT +
+                  command_output(TEACHING_PROMPTS +
+                                 ">> Could not write to the datafile. Nothing was added.\n") +
+                  TAUGHT + answered("kw\n", "fits") + END_OF_INPUT);
+    EXPECT_EQ(read_file(directory.file("quazzle.dat")), start + entry("k", "x"));
+}
+
+}  // namespace
