@@ -1,7 +1,10 @@
 // Two quazzle-portable processes teaching into the same datafile at the same time: every
 // entry must end up in the file exactly once, each on a line of its own, and an append that
 // fails must take back only its own partial entry.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <latch>
 #include <map>
@@ -170,3 +173,22 @@ TEST(FailedAppend, RemovesThePartialEntryAndSaysSo) {
 }
 
 }  // namespace
+
+// A program that holds a lock on the datafile and never lets go delays teaching by about a
+// second; it does not stall it.
+TEST(FailedAppend, ALockHeldForeverDoesNotStallTeaching) {
+    temporary_directory directory;
+    write_file(directory.file("quazzle.dat"), "Old|entry\n");
+    const int holder = open(directory.file("quazzle.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    program_options options;
+    options.directory = directory.path.string();
+    options.input = teaching_input("kw", "ans") + "kw\n";
+    options.timeout_ms = 10000;
+    const program_result result = run_program(PROGRAM, options);
+    close(holder);
+    expect_ended_cleanly(result);
+    EXPECT_EQ(result.output, TAUGHT + answered("kw\n", "ans") + END_OF_INPUT);
+    EXPECT_EQ(read_file(directory.file("quazzle.dat")), "Old|entry\n" + entry("kw", "ans"));
+}
