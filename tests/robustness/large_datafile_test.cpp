@@ -1,0 +1,104 @@
+// A datafile of more than 4 GiB: entries beyond the 2 GiB and 4 GiB marks are found and
+// taught after, and the gigabytes of zero bytes between them (one giant line without "|",
+// as a sparse file reads) are passed over with bounded memory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "program_run.h"
+#include "session_texts.h"
+#include "temporary_directory.h"
+
+namespace {
+
+const std::string PROGRAM = QUAZZLE_PORTABLE;
+
+constexpr off_t GIB = off_t{1} << 30;
+constexpr off_t SECOND_AT = 2 * GIB + 1000;  // where the zeros before each entry end
+constexpr off_t THIRD_AT = 4 * GIB + 1000;
+
+// Appends `text` after the file has been stretched with zeros to `size` (a hole where the
+// file system allows one). False when the file system cannot hold a file that big.
+bool append_after_zeros(int fd, off_t size, const std::string& text) {
+    if (size > 0 && ftruncate(fd, size) != 0) return false;
+    return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+std::string file_tail(const std::string& path, off_t from) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string tail(4096, '\0');
+    const ssize_t got = pread(fd, tail.data(), tail.size(), from);
+    close(fd);
+    tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return tail;
+}
+
+TEST(LargeDatafile, EntriesBeyondTwoAndFourGibAreAnswered) {
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    const std::string second = "\nSecond|second\n";
+    const std::string third = "\nThird|third\n";
+    const off_t size = THIRD_AT + static_cast<off_t>(third.size());
+
+    // Should the file system not keep holes, the zeros take real room.
+    struct statvfs room;
+    ASSERT_EQ(statvfs(directory.path.c_str(), &room), 0);
+    const double free_bytes =
+        static_cast<double>(room.f_bavail) * static_cast<double>(room.f_frsize);
+    if (free_bytes < static_cast<double>(size + 256 * 1024 * 1024)) {
+        GTEST_SKIP() << "needs " << (size >> 20) << " MiB free under " << directory.path
+                     << " for a datafile of more than 4 GiB, but only "
+                     << static_cast<long long>(free_bytes) / (1 << 20) << " MiB are free";
+    }
+    rlimit file_size;
+    if (getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != RLIM_INFINITY &&
+        file_size.rlim_cur < static_cast<rlim_t>(size + GIB)) {
+        GTEST_SKIP() << "the file size limit (ulimit -f) is too small for a 4 GiB datafile";
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool made = append_after_zeros(fd, 0, "First|first\n") &&
+                      append_after_zeros(fd, SECOND_AT, second) &&
+                      append_after_zeros(fd, THIRD_AT, third);
+    close(fd);
+    if (!made)
+        GTEST_SKIP() << "the file system under " << directory.path
+                     << " cannot hold a file of more than 4 GiB";
+
+    program_options options;
+    options.directory = directory.path.string();
+    options.input = "first\nsecond\nthird\n" + teaching_input("fourth", "Fourth") +
+                    "fourth\n/debug\nfirst second second third third third fourth fourth "
+                    "fourth fourth\n";
+    options.timeout_ms = 110000;
+    const program_result result = run_program(PROGRAM, options);
+
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output,
+              answered("first\n", "First") + answered("second\n", "Second") +
+                  answered("third\n", "Third") + TAUGHT + answered("fourth\n", "Fourth") +
+                  command_output(">> Debug mode is now: ON\n") +
+                  answered("first second second third third third fourth fourth fourth fourth\n",
+                           ">> Keyword(s) match(es) 4 answer(s): (hits) \n"
+                           ">> 1: 'First' (1)\n"
+                           ">> 2: 'Second' (2)\n"
+                           ">> 3: 'Third' (3)\n"
+                           ">> 4: 'Fourth' (4)\n"
+                           ">> (Answer selected is:)\n"
+                           "Fourth") +
+                  END_OF_INPUT);
+    // Reading the giant line whole would take gigabytes; the scan keeps one buffer.
+    rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most in use by the program";
+    EXPECT_EQ(file_tail(path, SECOND_AT), second + std::string(4096 - second.size(), '\0'));
+    EXPECT_EQ(file_tail(path, THIRD_AT), third + entry("fourth", "Fourth"));
+}
+
+}  // namespace
