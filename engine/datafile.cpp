@@ -10,31 +10,13 @@
 #include <string>
 
 #include "datafile_entries.h"
+#include "regular_file.h"
 #include "words.h"
 
 std::FILE* datafile_stream = nullptr;
 
 std::FILE* open_datafile(const char* name) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; anything but a regular file is refused
-    // before it is used, so /dev/zero or a FIFO can never stall the scan.
-    const int opened = open(name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (opened < 0) return nullptr;
-    // When the program was started with standard input or output closed, the datafile would
-    // get that descriptor number, and typed lines would be read from it or output appended
-    // to it. Keep it above the three standard descriptors.
-    const int fd =
-        opened > STDERR_FILENO ? opened : fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (fd != opened) close(opened);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, O_APPEND);
-    std::FILE* stream = fdopen(fd, "a+");
-    if (!stream) close(fd);
-    return stream;
+    return open_regular_file(name, O_RDWR | O_APPEND | O_CREAT, "a+");
 }
 
 void lookup_word(std::string_view word, answer_sink sink) {

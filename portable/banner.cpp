@@ -1,9 +1,12 @@
 #include "banner.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <string>
 
 #include "edition_io.h"
+#include "regular_file.h"
 
 void show_splash(std::string_view version) {
     ui_write("Quazzle version ");
@@ -19,7 +22,7 @@ void show_splash(std::string_view version) {
 }
 
 void show_banner() {
-    std::FILE* banner = std::fopen("quazzle.ban", "r");
+    std::FILE* banner = open_regular_file("quazzle.ban", O_RDONLY, "r");
     if (!banner) return;
     char piece[4096];
     std::size_t got;

@@ -467,6 +467,30 @@ std::vector<hostile_case> hostile_cases() {
         });
     }
 
+    // A banner file that is no regular file is not shown; start-up neither waits for a
+    // FIFO's writer nor copies /dev/zero for ever.
+    struct unusable_banner {
+        const char* name;
+        void (*make)(const fs::path& directory);
+    };
+    for (const unusable_banner& unusable : {
+             unusable_banner{"BannerIsAFifo",
+                             [](const fs::path& d) { make_fifo(d / "quazzle.ban"); }},
+             unusable_banner{
+                 "BannerLinksToDevZero",
+                 [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "quazzle.ban"); }},
+             unusable_banner{"BannerIsADirectory",
+                             [](const fs::path& d) { fs::create_directory(d / "quazzle.ban"); }},
+         }) {
+        cases.push_back({
+            .name = unusable.name,
+            .datafile = "A|hi\n",
+            .input = "hi\n",
+            .output = answered("hi\n", "A") + END_OF_INPUT,
+            .prepare = unusable.make,
+        });
+    }
+
     // Ordinary sessions, here to be run under the memory checker as well.
     cases.push_back({
         .name = "SessionWithEveryCommand",
