@@ -15,6 +15,7 @@ struct program_options {
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
     bool close_output = false;              // start with standard output closed
     bool output_to_full_device = false;     // standard output is /dev/full
+    std::string kill_when_output_has;          // SIGKILL the child once its output holds this
     int timeout_ms = 20000;
 };
 
