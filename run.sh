@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 tools/install-dependencies
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
-mkdir -p quazzle-home
-cd quazzle-home
-exec ../build/portable/quazzle-portable
+# A working directory with the example datafile and banner; the user's own files are kept.
+home=$(tools/prepare-home)
+cd "$home"
+exec "$OLDPWD/build/portable/quazzle-portable"

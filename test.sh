@@ -7,13 +7,15 @@ cd "$(dirname "$0")"
 
 build=build
 options=()
+selection=()
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-asan
     options=(-DQUAZZLE_SANITIZE=ON -DQUAZZLE_BENCHMARKS=OFF)
+    selection=(-LE package)  # the package is built and checked by the normal run
 fi
 
 tools/install-dependencies
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" "${selection[@]}"
