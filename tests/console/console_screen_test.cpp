@@ -229,6 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "write: héllo wörld – 日本"},
                     {{1, "plain %s Aé héllo wörld – 日本"}},
                     {31, 1}},
+        screen_case{"WorksAgainAfterTheEnd",
+                    {"start", "clear", "write:before", "end", "write: after"},
+                    {{1, "before after"}},
+                    {13, 1}},
         screen_case{"AnyOperationStartsTheConsole", {"write:lazy"}, {{1, "lazy"}}, {5, 1}}),
     [](const auto& param_info) { return string(param_info.param.name); });
 
