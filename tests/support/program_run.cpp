@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -82,7 +83,9 @@ void set_nonblocking(int fd) {
 // Feeds `input` to `to_child` and drains `from_child` and `errors_from_child` until both
 // are closed and the child has ended, or the timeout strikes (then the child is killed).
 program_result collect(pid_t child, int to_child, int from_child, int errors_from_child,
-                       std::string input, int timeout_ms, bool close_input_when_done) {
+                       const program_options& options, std::string input,
+                       bool close_input_when_done) {
+    const int timeout_ms = options.timeout_ms;
     program_result result;
     // A wrapper such as Valgrind runs the program many times slower.
     const int scale = program_wrapper().empty() ? 1 : 20;
@@ -90,6 +93,10 @@ program_result collect(pid_t child, int to_child, int from_child, int errors_fro
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * scale;
     std::size_t sent = 0;
     if (to_child >= 0) set_nonblocking(to_child);
+    if (input.empty() && close_input_when_done) {
+        close(to_child);
+        to_child = -1;
+    }
     set_nonblocking(from_child);
     set_nonblocking(errors_from_child);
     bool output_open = true;
@@ -115,6 +122,10 @@ program_result collect(pid_t child, int to_child, int from_child, int errors_fro
                 result.output.append(buffer, static_cast<std::size_t>(got));
             else if (got == 0 || errno != EAGAIN)
                 output_open = false;
+            if (got > 0 && !options.kill_when_output_has.empty() &&
+                result.output.find(options.kill_when_output_has) != std::string::npos) {
+                kill(child, SIGKILL);
+            }
         }
         if (fds[1].revents) {
             const ssize_t got = read(errors_from_child, buffer, sizeof buffer);
@@ -178,7 +189,7 @@ program_result run_program(const std::string& program, const program_options& op
     close(errors[1]);
     signal(SIGPIPE, SIG_IGN);  // the child may stop reading before all input is sent
     program_result result =
-        collect(child, input[1], output[0], errors[0], options.input, options.timeout_ms, true);
+        collect(child, input[1], output[0], errors[0], options, options.input, true);
     close(output[0]);
     close(errors[0]);
     return result;
@@ -188,27 +199,32 @@ program_result run_program_on_terminal(const std::string& program, const program
     int errors[2];
     if (pipe2(errors, O_CLOEXEC)) std::abort();
     int terminal = -1;
+    int slave = -1;
     winsize size{25, 80, 0, 0};
+    if (openpty(&terminal, &slave, nullptr, nullptr, &size) != 0) std::abort();
+    // Echo and output processing go off before any input is written.
+    termios modes;
+    tcgetattr(slave, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &modes);
     const command_line command(program, options.arguments);
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    const pid_t child = fork();
     if (child == 0) {
-        termios modes;
-        tcgetattr(STDIN_FILENO, &modes);
-        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        close(terminal);
+        login_tty(slave);
         dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
         exec_child(command, options);
     }
     close(errors[1]);
+    close(slave);
     // The input ends with the end-of-file key at the start of a line.
     std::string input = options.input;
     if (!input.empty() && input.back() != '\n') input += '\x04';
     input += '\x04';
-    program_result result =
-        collect(child, terminal, terminal, errors[0], input, options.timeout_ms, false);
+    program_result result = collect(child, terminal, terminal, errors[0], options, input, false);
     close(terminal);
     close(errors[0]);
     return result;

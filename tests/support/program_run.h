@@ -19,6 +19,7 @@ struct program_options {
     bool output_to_full_device = false;     // standard output is /dev/full
     bool output_reader_gone = false;        // standard output is a pipe nobody reads
     std::optional<uid_t> user;              // run as this user (needs root)
+    std::string kill_when_output_has;       // SIGKILL the child once its output holds this
     int timeout_ms = 20000;
 };
 
