@@ -1,5 +1,6 @@
 // quazzle: the full-screen edition, a private chat on the text console.
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,6 +58,8 @@ int exchange_start_column() {
 
 int main() {
     std::setlocale(LC_ALL, "");  // UTF-8 text shows as characters in a UTF-8 locale
+    // A terminal that hangs up ends the input, and the program then ends as /quit does.
+    std::signal(SIGHUP, SIG_IGN);
     console_start();
     require_screen_size();
     console_clear();

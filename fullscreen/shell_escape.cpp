@@ -1,4 +1,5 @@
 // /system: an interactive shell on the terminal, then the screen drawn anew.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +23,10 @@ void ui_shell_escape() {
     console_end();
     std::printf(">> Type exit to return...\n");
     std::fflush(stdout);
+    // The shell gets the usual hang-up signal; this program ignores it only for itself.
+    const auto own_hang_up = std::signal(SIGHUP, SIG_DFL);
     const int status = std::system(SHELL);
+    std::signal(SIGHUP, own_hang_up);
     reset_prog_mode();
     ui_clear_screen();
     if (status != 0) {

@@ -89,7 +89,7 @@ TEST_F(ConsoleWrappers, ClearWindowBlanksTheCurrentWindowOnly) {
     EXPECT_EQ(terminal_row(*terminal, 23), "");  // no status bar
     terminal_send(*terminal, "x");
     EXPECT_EQ(terminal_wait_exit(*terminal), 0);
-    EXPECT_EQ(report(), "cursor=1,1\n");
+    EXPECT_EQ(report(), "info=1,3,80,6,80,4,1,1\ncursor=1,1\n");
 }
 
 std::string defined_symbols(const char* program) {

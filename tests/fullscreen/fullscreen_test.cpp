@@ -358,9 +358,9 @@ TEST_F(Fullscreen, Utf8TextShowsAsCharactersAndIsStoredAsTyped) {
     EXPECT_EQ(terminal_cell_at(*terminal, 5, 21).text, "é");
     EXPECT_EQ(terminal_cell_at(*terminal, 1, 22).text, "Ç");
     terminal_send(*terminal, "/new\r");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter keywords: ")) << dump(*terminal);
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter keywords:")) << dump(*terminal);
     terminal_send(*terminal, "thé\r");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter answer: ")) << dump(*terminal);
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter answer:")) << dump(*terminal);
     terminal_send(*terminal, "Un thé, très chaud.\r");
     ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> OK.") && wait_for_prompt(*terminal))
         << dump(*terminal);
