@@ -9,21 +9,32 @@
 
 // ---- State: one set per process ----
 
+// Every operation except console_start and console_end starts the console first when it
+// has not been started; every operation that changes the screen or the cursor refreshes.
+
 extern int console_started;                     // set by console_start, never cleared
 extern WINDOW* console_window;                  // the current window
 extern std::uint32_t console_saved_attributes;  // the standard screen's attributes at start
 extern int console_foreground;                  // stored colours, PC numbering
 extern int console_background;
+// Set to 1, for good, when a read finds the terminal's input gone (end of file, hang-up, a
+// failed read): the read then returns what it has (see Input) and every later read fails
+// at once. A program reading in a loop tests it after each read and ends.
+extern int console_input_ended;
+
+// Formatted output and the formatted read work in a line of this many bytes: at most 1023
+// characters, longer output is cut.
+inline constexpr int CONSOLE_FORMATTED_SIZE = 1024;
 
 // ---- Start, windows and output ----
 
 // What console_get_info reports, 11 bytes, each modulo 256.
 struct console_info {
-    std::uint8_t left, top, right, bottom;  // the edges that defined the window
-    std::uint8_t attribute;                 // background * 16 + foreground
-    std::uint8_t normal_attribute;          // low 8 bits of console_saved_attributes
-    std::uint8_t mode;                      // always 3
-    std::uint8_t height, width;             // inclusive sizes of the request
+    std::uint8_t left, top, right, bottom;   // the edges that defined the window
+    std::uint8_t attribute;                  // background * 16 + foreground
+    std::uint8_t normal_attribute;           // low 8 bits of console_saved_attributes
+    std::uint8_t mode;                       // always 3
+    std::uint8_t height, width;              // inclusive sizes of the request
     std::uint8_t cursor_column, cursor_row;  // 1-based, in the window
 };
 
@@ -34,15 +45,26 @@ struct console_window_size {
     int height;
 };
 console_window_size console_rectangle(int left, int top, int right, int bottom);
+// The record's window fields (left, top, right, bottom, mode, height, width) for a window
+// whose top-left cell is at column left, row top, of the given real size: right and bottom
+// are the edges that request it by the rule above.
+console_info console_window_info(int left, int top, int width, int height);
 
 void console_start();
 void console_end();
 void console_ensure_started();
+// Windows are 1-based rectangles of one persistent screen: defining one neither clears nor
+// repaints, it shows the text already inside it, starts with its cursor at (1, 1) and with
+// no attributes (the terminal's default rendition). A request whose width or height comes
+// out below 1, or that does not fit on the terminal, changes nothing.
 void console_set_window(int left, int top, int right, int bottom);
 int console_clear();
+// A position outside the current window is ignored; the cursor stays.
 int console_goto(int column, int row);
 int console_cursor_column();
 int console_cursor_row();
+// Output wraps at the window's right edge; a line feed clears the rest of the row; the
+// window scrolls from its last row and when its bottom-right cell is written.
 int console_write_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int console_write_text(const char* text);
 int console_write_char(int ch);
@@ -53,7 +75,12 @@ void console_get_info(console_info& record);
 
 // ---- Colours ----
 
+// Only the low 8 bits of an attribute count: foreground in bits 0-3 (bit 3 the intensity),
+// background in bits 4-6, blink in bit 7. Colour operations draw and refresh nothing.
 int console_curses_colour(int pc_colour);
+// The colour pair (1 to 64) of a PC foreground and background 0-7.
+int console_colour_pair(int foreground, int background);
+void console_set_up_colour_pairs();
 // The curses attribute word (mode attributes plus colour pair) for an attribute byte.
 attr_t console_attribute_word(int attribute);
 void console_apply_attribute(int attribute);
@@ -73,7 +100,26 @@ struct console_counted_line {
     char text[258];
 };
 
+// Typed characters are echoed at the current window's cursor; the erase key (and
+// Backspace, Delete, cursor left) takes back the last one, the kill key the whole line.
+// Return ends a line and is neither stored nor echoed. In a UTF-8 locale a typed character
+// is stored as the bytes that encode it and shown as itself; a line's maximum counts bytes,
+// and a character that would not fit is refused whole.
+//
+// Key codes: a character's code (in a UTF-8 locale its Unicode value), a curses KEY_ code
+// for cursor and function keys, 0 for no key or a failed read. The console runs curses raw
+// and without newline translation, so Return gives 13 and Ctrl-C gives 3.
+
+// Reads one line of at most buffer.maximum bytes; sets buffer.count and the text with its
+// NUL from buffer.text, and returns buffer.text. When the input ends first (see
+// console_input_ended) the text is what was typed until then.
 char* console_read_counted_line(console_counted_line& buffer);
+// Reads one line of at most 1023 bytes and scans it with vsscanf: the scanner's result, or
+// -1 when the input ended before Return.
 int console_read_formatted(const char* format, ...) __attribute__((format(scanf, 1, 2)));
+// Waits for one key and echoes it (a character; keys with a curses code are not echoed).
 int console_read_key_echo();
+// Takes a key if one comes within CONSOLE_POLL_WAIT_MS, without echo; the key is consumed.
+// The short wait keeps a loop of polls from keeping a processor busy.
 int console_poll_key();
+inline constexpr int CONSOLE_POLL_WAIT_MS = 10;

@@ -1,0 +1,175 @@
+// Starting the console, its windows, the cursor, output and the information record.
+//
+// The screen model: every window is a sub-window of one window over the whole terminal,
+// created at the start and kept for the whole run. Sub-windows share their parent's cells,
+// so a new window shows what earlier windows wrote inside its rectangle, and scrolling it
+// moves that text too. An independent curses window would start blank and wipe the
+// terminal under it at its first refresh.
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+
+#include "console.h"
+
+int console_started = 0;
+WINDOW* console_window = nullptr;
+std::uint32_t console_saved_attributes = 0;
+
+namespace {
+
+WINDOW* console_screen = nullptr;  // the whole terminal; every window's parent
+
+// The modes every window of the console gets.
+void prepare_window(WINDOW* window) {
+    keypad(window, TRUE);
+    meta(window, TRUE);
+    idlok(window, TRUE);
+    scrollok(window, TRUE);
+}
+
+}  // namespace
+
+console_window_size console_rectangle(int left, int top, int right, int bottom) {
+    return {right - left + (left == 1 ? 1 : 0), bottom - top + (top == 1 ? 1 : 0)};
+}
+
+console_info console_window_info(int left, int top, int width, int height) {
+    console_info record{};
+    const int right = left + width - (left == 1 ? 1 : 0);
+    const int bottom = top + height - (top == 1 ? 1 : 0);
+    record.left = static_cast<std::uint8_t>(left);
+    record.top = static_cast<std::uint8_t>(top);
+    record.right = static_cast<std::uint8_t>(right);
+    record.bottom = static_cast<std::uint8_t>(bottom);
+    record.mode = 3;
+    record.height = static_cast<std::uint8_t>(record.bottom - record.top + 1);
+    record.width = static_cast<std::uint8_t>(record.right - record.left + 1);
+    return record;
+}
+
+void console_start() {
+    console_started = 1;
+    // Multibyte text (UTF-8) is shown and read as the characters it encodes only when the
+    // program runs in the user's locale.
+    std::setlocale(LC_ALL, "");
+    initscr();
+    start_color();
+    // Pair 0 is the terminal's own default colours, not an assumed white on black, so that
+    // text without colour attributes looks as the user's terminal shows text.
+    use_default_colors();
+    console_saved_attributes = static_cast<std::uint32_t>(getattrs(stdscr));
+    nonl();
+    raw();
+    if (!has_colors()) {
+        std::fprintf(stderr,
+                     "Attention: A color terminal may be required to run this application !\n");
+    }
+    noecho();
+    console_screen = newwin(0, 0, 0, 0);
+    console_window = derwin(console_screen, getmaxy(console_screen), getmaxx(console_screen), 0, 0);
+    prepare_window(console_window);
+    console_set_up_colour_pairs();
+    console_background = 0;
+    console_set_foreground(7);
+    console_set_background(0);
+}
+
+void console_end() {
+    endwin();
+}
+
+void console_ensure_started() {
+    if (!console_started) console_start();
+}
+
+void console_set_window(int left, int top, int right, int bottom) {
+    console_ensure_started();
+    const console_window_size size = console_rectangle(left, top, right, bottom);
+    if (size.width < 1 || size.height < 1) return;
+    WINDOW* window = derwin(console_screen, size.height, size.width, top - 1, left - 1);
+    if (window == nullptr) return;
+    delwin(console_window);
+    console_window = window;
+    prepare_window(window);
+    wattrset(window, A_NORMAL);  // a sub-window would inherit its parent's attributes
+    wrefresh(window);
+}
+
+int console_clear() {
+    console_ensure_started();
+    wclear(console_window);
+    wmove(console_window, 0, 0);
+    return wrefresh(console_window);
+}
+
+int console_goto(int column, int row) {
+    console_ensure_started();
+    if (column >= 1 && row >= 1 && column <= getmaxx(console_window) &&
+        row <= getmaxy(console_window)) {
+        wmove(console_window, row - 1, column - 1);
+    }
+    return wrefresh(console_window);
+}
+
+int console_cursor_column() {
+    console_ensure_started();
+    return getcurx(console_window) + 1;
+}
+
+int console_cursor_row() {
+    console_ensure_started();
+    return getcury(console_window) + 1;
+}
+
+int console_write_formatted(const char* format, ...) {
+    console_ensure_started();
+    char text[CONSOLE_FORMATTED_SIZE];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);  // cuts what does not fit
+    va_end(arguments);
+    int result = waddnstr(console_window, text, -1);
+    wrefresh(console_window);
+    return result;
+}
+
+int console_write_text(const char* text) {
+    console_ensure_started();
+    waddnstr(console_window, text, -1);
+    return wrefresh(console_window);
+}
+
+int console_write_char(int ch) {
+    console_ensure_started();
+    if (waddch(console_window, static_cast<chtype>(ch)) == ERR) return 0;
+    wrefresh(console_window);
+    return ch;
+}
+
+int console_clear_to_line_end() {
+    console_ensure_started();
+    wclrtoeol(console_window);
+    return wrefresh(console_window);
+}
+
+int console_insert_line() {
+    console_ensure_started();
+    winsdelln(console_window, 1);
+    return wrefresh(console_window);
+}
+
+int console_delete_line() {
+    console_ensure_started();
+    winsdelln(console_window, -1);
+    return wrefresh(console_window);
+}
+
+void console_get_info(console_info& record) {
+    console_ensure_started();
+    record = console_window_info(getbegx(console_window) + 1, getbegy(console_window) + 1,
+                                 getmaxx(console_window), getmaxy(console_window));
+    record.attribute = static_cast<std::uint8_t>(console_background * 16 + console_foreground);
+    record.normal_attribute = static_cast<std::uint8_t>(console_saved_attributes & 0xFF);
+    record.cursor_column = static_cast<std::uint8_t>(getcurx(console_window) + 1);
+    record.cursor_row = static_cast<std::uint8_t>(getcury(console_window) + 1);
+}
