@@ -10,7 +10,6 @@
 #include "console.h"
 #include "datafile.h"
 #include "screen_layout.h"
-#include "terminal_input.h"
 
 // The most characters a typed line may hold; with "\n" and the NUL it fills the line buffer.
 static constexpr unsigned char TYPED_LINE_LIMIT = LINE_BUFFER_SIZE - 2;
@@ -45,7 +44,7 @@ bool ui_read_line(std::string& line) {
     buffer.maximum = TYPED_LINE_LIMIT;
     console_read_counted_line(buffer);
     line.clear();
-    if (terminal_input_ended(0)) return false;
+    if (console_input_ended) return false;  // what was typed before the end is dropped
     line.assign(buffer.text, std::min<std::size_t>(buffer.count, TYPED_LINE_LIMIT));
     line += '\n';
     return true;

@@ -1,5 +1,4 @@
 // quazzle: the full-screen edition, a private chat on the text console.
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +10,9 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "screen_layout.h"
-#include "terminal_input.h"
 #include "version.h"
 
 namespace {
-
-// How long one poll of the splash's key wait may wait for a key.
-constexpr int KEY_WAIT_MILLISECONDS = 10;
 
 // The layout needs the whole 80 x 25 screen.
 void require_screen_size() {
@@ -27,12 +22,13 @@ void require_screen_size() {
     std::exit(1);
 }
 
-// Waits for the key that ends the splash. The numbers drawn meanwhile are the random
-// generator's only seeding: how long the splash was shown decides later tie-breaks.
+// Waits for the key that ends the splash; each poll waits a little for a key, so the
+// loop keeps no processor busy. The numbers drawn meanwhile are the random generator's
+// only seeding: how long the splash was shown decides later tie-breaks.
 void wait_for_splash_key() {
     while (!ui_key_waiting()) {
         std::rand();
-        if (terminal_input_ended(KEY_WAIT_MILLISECONDS) && !ui_key_waiting()) shutdown();
+        if (console_input_ended) shutdown();
     }
 }
 
@@ -57,7 +53,6 @@ int exchange_start_column() {
 }  // namespace
 
 int main() {
-    std::setlocale(LC_ALL, "");  // UTF-8 text shows as characters in a UTF-8 locale
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
     console_start();
