@@ -15,23 +15,16 @@
 static constexpr unsigned char TYPED_LINE_LIMIT = LINE_BUFFER_SIZE - 2;
 
 // Formatted console output takes at most this many bytes at a time.
-static constexpr std::size_t CONSOLE_WRITE_LIMIT = 1023;
+static constexpr std::size_t CONSOLE_WRITE_LIMIT = CONSOLE_FORMATTED_SIZE - 1;
 
 static bool screen_ended = false;
 
-static bool continues_character(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 // Console output takes at most CONSOLE_WRITE_LIMIT bytes at a time, so a long text goes in
-// pieces, each cut where no UTF-8 character is split. "%s" would end a piece at a NUL byte;
-// a NUL shows nothing, so it is left out.
+// pieces (curses joins the bytes of a character cut between two pieces). "%s" would end a
+// piece at a NUL byte; a NUL shows nothing, so it is left out.
 void ui_write(std::string_view text) {
     while (!text.empty()) {
-        std::size_t length = std::min(text.size(), CONSOLE_WRITE_LIMIT);
-        while (length < text.size() && length > 1 && continues_character(text[length])) {
-            --length;
-        }
+        const std::size_t length = std::min(text.size(), CONSOLE_WRITE_LIMIT);
         std::string piece(text.substr(0, length));
         std::erase(piece, '\0');
         console_write_formatted("%s", piece.c_str());

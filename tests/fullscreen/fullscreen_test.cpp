@@ -285,6 +285,25 @@ TEST_F(Fullscreen, BannerLongerThanTheConversationScrollsThroughIt) {
     quit(*terminal);
 }
 
+// The banner comes in pieces larger than console output takes at a time; nothing of it is
+// lost, and no character is cut in two where the pieces meet.
+TEST_F(Fullscreen, LongBannerOfMultibyteCharactersShowsWhole) {
+    std::string line;
+    for (int i = 0; i < 59; ++i)
+        line += "é";
+    std::string banner;
+    for (int row = 1; row <= 21; ++row)
+        banner += line + "\n";
+    write_file("quazzle.ban", banner);
+    auto terminal = start_talking();
+    screen_rows rows;
+    for (int row = 1; row <= 21; ++row)
+        rows[row] = line;
+    rows[22] = "";
+    EXPECT_TRUE(wait_for_rows(*terminal, rows)) << dump(*terminal);
+    quit(*terminal);
+}
+
 TEST_F(Fullscreen, BannerWithoutFinalLineEndStaysWhenTheFirstExchangeScrollsIt) {
     std::string banner;
     for (int line = 1; line <= 22; ++line) {
