@@ -304,6 +304,14 @@ TEST_F(Fullscreen, LongBannerOfMultibyteCharactersShowsWhole) {
     quit(*terminal);
 }
 
+// A NUL byte shows nothing and does not end the text written.
+TEST_F(Fullscreen, BannerWithANulByteShowsTheRestOfIt) {
+    write_file("quazzle.ban", std::string("Wel\0come!\nSecond line\n", 22));
+    auto terminal = start_talking();
+    EXPECT_TRUE(wait_for_rows(*terminal, {{1, "Welcome!"}, {2, "Second line"}})) << dump(*terminal);
+    quit(*terminal);
+}
+
 TEST_F(Fullscreen, BannerWithoutFinalLineEndStaysWhenTheFirstExchangeScrollsIt) {
     std::string banner;
     for (int line = 1; line <= 22; ++line) {
