@@ -14,7 +14,6 @@
 // The most characters a typed line may hold; with "\n" and the NUL it fills the line buffer.
 static constexpr unsigned char TYPED_LINE_LIMIT = LINE_BUFFER_SIZE - 2;
 
-// Formatted console output takes at most this many bytes at a time.
 static constexpr std::size_t CONSOLE_WRITE_LIMIT = CONSOLE_FORMATTED_SIZE - 1;
 
 static bool screen_ended = false;
