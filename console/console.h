@@ -12,14 +12,15 @@
 // Every operation except console_start and console_end starts the console first when it
 // has not been started; every operation that changes the screen or the cursor refreshes.
 
-extern int console_started;                     // set by console_start, never cleared
-extern WINDOW* console_window;                  // the current window
+extern int console_started;     // set by console_start, never cleared
+extern WINDOW* console_window;  // the current window: a sub-window of one whole-terminal window
 extern std::uint32_t console_saved_attributes;  // the standard screen's attributes at start
 extern int console_foreground;                  // stored colours, PC numbering
 extern int console_background;
-// Set to 1, for good, when a read finds the terminal's input gone (end of file, hang-up, a
-// failed read): the read then returns what it has (see Input) and every later read fails
-// at once. A program reading in a loop tests it after each read and ends.
+// Set to 1, for good, when a read finds the terminal's input gone (the terminal hung up,
+// or standard input is at its end or closed): that read returns what it has (see Input)
+// and every later read fails at once. A program reading in a loop tests it after each read
+// and ends.
 extern int console_input_ended;
 
 // Formatted output and the formatted read work in a line of this many bytes: at most 1023
@@ -31,7 +32,7 @@ inline constexpr int CONSOLE_FORMATTED_SIZE = 1024;
 // What console_get_info reports, 11 bytes, each modulo 256.
 struct console_info {
     std::uint8_t left, top, right, bottom;   // the edges that defined the window
-    std::uint8_t attribute;                  // background * 16 + foreground
+    std::uint8_t attribute;                  // background * 16 + foreground (stored colours)
     std::uint8_t normal_attribute;           // low 8 bits of console_saved_attributes
     std::uint8_t mode;                       // always 3
     std::uint8_t height, width;              // inclusive sizes of the request
@@ -50,7 +51,12 @@ console_window_size console_rectangle(int left, int top, int right, int bottom);
 // are the edges that request it by the rule above.
 console_info console_window_info(int left, int top, int width, int height);
 
+// Sets the program's locale from the environment (setlocale(LC_ALL, "")), so that UTF-8
+// text is written and read as the characters it encodes, then starts curses raw, without
+// echo or newline translation, with pair 0 as the terminal's default colours. Writes a
+// warning to standard error on a terminal without colours and goes on. Draws nothing.
 void console_start();
+// Ends curses mode and restores the terminal; the console can be used again afterwards.
 void console_end();
 void console_ensure_started();
 // Windows are 1-based rectangles of one persistent screen: defining one neither clears nor
@@ -106,9 +112,10 @@ struct console_counted_line {
 // is stored as the bytes that encode it and shown as itself; a line's maximum counts bytes,
 // and a character that would not fit is refused whole.
 //
-// Key codes: a character's code (in a UTF-8 locale its Unicode value), a curses KEY_ code
-// for cursor and function keys, 0 for no key or a failed read. The console runs curses raw
-// and without newline translation, so Return gives 13 and Ctrl-C gives 3.
+// Key codes: a character's code (in a UTF-8 locale its Unicode value; for bytes that do not
+// decode, the first byte), a curses KEY_ code for cursor and function keys, 0 for no key or
+// a failed read. The console runs curses raw and without newline translation, so Return
+// gives 13 and Ctrl-C gives 3. A NUL is refused in a line; a resize is no key.
 
 // Reads one line of at most buffer.maximum bytes; sets buffer.count and the text with its
 // NUL from buffer.text, and returns buffer.text. When the input ends first (see
@@ -117,7 +124,8 @@ char* console_read_counted_line(console_counted_line& buffer);
 // Reads one line of at most 1023 bytes and scans it with vsscanf: the scanner's result, or
 // -1 when the input ended before Return.
 int console_read_formatted(const char* format, ...) __attribute__((format(scanf, 1, 2)));
-// Waits for one key and echoes it (a character; keys with a curses code are not echoed).
+// Waits for one key and echoes it as curses echoes: control characters as ^X, Return takes
+// the cursor to column 1; keys with a curses code are not echoed.
 int console_read_key_echo();
 // Takes a key if one comes within CONSOLE_POLL_WAIT_MS, without echo; the key is consumed.
 // The short wait keeps a loop of polls from keeping a processor busy.

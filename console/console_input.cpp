@@ -1,92 +1,13 @@
-// Keyboard input: line reads with echo and editing, a key read with echo, and a key poll.
-//
-// Keys are read whole: in a multibyte locale (UTF-8) a typed character arrives as one wide
-// character and is stored as the bytes that encode it, so a line keeps exactly the bytes
-// typed. Curses' echo mode stays off; the console echoes what it reads itself, which shows
-// multibyte characters as themselves rather than as "M-" escapes of their bytes.
-#include <poll.h>
-#include <unistd.h>
-
-#include <climits>
+// Line input: the counted line read and the formatted read, with echo at the cursor and
+// curses-like editing (the erase key takes back a character, the kill key the line).
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cwchar>
 #include <vector>
 
 #include "console.h"
-
-int console_input_ended = 0;
+#include "console_keys.h"
 
 namespace {
-
-bool multibyte_locale() {
-    return MB_CUR_MAX > 1;
-}
-
-// One key from the current window with the window's current delay: OK with a character,
-// KEY_CODE_YES with a curses key code, or ERR.
-int read_one_key(wint_t& key) {
-    if (multibyte_locale()) return wget_wch(console_window, &key);
-    int code = wgetch(console_window);
-    if (code == ERR) return ERR;
-    key = static_cast<wint_t>(code);
-    return code >= KEY_MIN ? KEY_CODE_YES : OK;
-}
-
-// After curses gave no key: whether the terminal has something for us (bytes, an end of
-// input or a hang-up) although the read found nothing.
-bool input_needs_a_look() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    return poll(&input, 1, 0) > 0;
-}
-
-// Waits up to `wait_ms` milliseconds for a key (-1: until one comes). ERR when none came;
-// when the input is gone for good (end of file, hang-up, a failed read), sets
-// console_input_ended as well, and every later read fails at once.
-int take_key(int wait_ms, wint_t& key) {
-    if (console_input_ended) return ERR;
-    wtimeout(console_window, wait_ms);
-    int result = read_one_key(key);
-    if (result == ERR && input_needs_a_look()) {
-        // Either a key came in just now, or the read ended on the end of the input.
-        wtimeout(console_window, 0);
-        result = read_one_key(key);
-        if (result == ERR) console_input_ended = 1;
-    }
-    wtimeout(console_window, -1);
-    return result;
-}
-
-// Waits until a key comes or the input ends.
-int wait_for_key(wint_t& key) {
-    int result;
-    do {
-        result = take_key(-1, key);
-    } while (result == ERR && !console_input_ended);
-    return result;
-}
-
-void echo_character(wint_t key) {
-    if (key < 0x80 || !multibyte_locale()) {
-        waddch(console_window, static_cast<chtype>(key));
-    } else {
-        const wchar_t text[] = {static_cast<wchar_t>(key), L'\0'};
-        waddnwstr(console_window, text, 1);
-    }
-}
-
-// The bytes that stand for a typed character: the locale's multibyte encoding of it, or
-// the byte itself in a single-byte locale. Empty when it has no encoding.
-std::size_t encode_character(wint_t key, char* bytes) {
-    if (!multibyte_locale()) {
-        bytes[0] = static_cast<char>(key);
-        return 1;
-    }
-    std::mbstate_t state{};
-    std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(key), &state);
-    return length == static_cast<std::size_t>(-1) ? 0 : length;
-}
 
 // A character of the line being read: where its echo began on the window and how many
 // bytes of the text it took.
@@ -99,36 +20,35 @@ struct typed_character {
 struct line_editor {
     char* text;
     std::size_t limit;  // in bytes
-    std::size_t length = 0;
+    std::size_t length;
     std::vector<typed_character> typed;
 };
 
 // Echoes a character and remembers where it began. When the echo scrolled the window (it
 // reached the bottom-right cell), everything echoed so far has moved up one row.
-void echo_typed(line_editor& line, wint_t key, std::size_t bytes) {
+void echo_typed(line_editor& line, const typed_key& key) {
     const int row = getcury(console_window);
     const int column = getcurx(console_window);
-    echo_character(key);
+    console_echo_key(key);
     const int new_row = getcury(console_window);
     const int new_column = getcurx(console_window);
     const bool scrolled = new_row == row && (new_column < column || getmaxx(console_window) == 1);
-    line.typed.push_back({row, column, bytes});
+    line.typed.push_back({row, column, key.length});
     if (scrolled) {
         for (typed_character& earlier : line.typed)
             --earlier.row;
     }
 }
 
-void add_character(line_editor& line, wint_t key) {
-    char bytes[MB_LEN_MAX];
-    const std::size_t count = encode_character(key, bytes);
-    if (count == 0 || line.length + count > line.limit) {
-        beep();  // no room: the character is refused
+void add_character(line_editor& line, const typed_key& key) {
+    // A NUL would end the text short of its count.
+    if (key.code == 0 || line.length + key.length > line.limit) {
+        beep();  // the character is refused
         return;
     }
-    for (std::size_t i = 0; i < count; ++i)
-        line.text[line.length++] = bytes[i];
-    echo_typed(line, key, count);
+    for (std::size_t i = 0; i < key.length; ++i)
+        line.text[line.length++] = key.bytes[i];
+    echo_typed(line, key);
 }
 
 // Blanks the cells from (row, column) up to the cursor, without moving the cursor or
@@ -153,36 +73,40 @@ void erase_character(line_editor& line) {
     if (last.row >= 0) wipe_back_to(last.row, last.column);  // else it has scrolled away
 }
 
-bool is_erase_key(int result, wint_t key) {
-    if (result == KEY_CODE_YES) return key == KEY_BACKSPACE || key == KEY_LEFT || key == KEY_DC;
-    return key == static_cast<wint_t>(erasechar()) || key == 0x08 || key == 0x7F;
+bool is_erase_key(const typed_key& key) {
+    if (key.kind == key_kind::function) {
+        return key.code == KEY_BACKSPACE || key.code == KEY_LEFT || key.code == KEY_DC;
+    }
+    return key.code == erasechar() || key.code == 0x08 || key.code == 0x7F;
 }
 
-bool is_line_end(int result, wint_t key) {
-    if (result == KEY_CODE_YES) return key == KEY_ENTER;
-    return key == '\r' || key == '\n';
+bool is_kill_key(const typed_key& key) {
+    return key.kind == key_kind::character && key.code == killchar();
 }
 
-// Reads one line into `text` (at most `limit` bytes, then a NUL) with echo at the cursor
-// and the erase and kill keys. Returns false when the input ended before Return; the text
-// is then what was typed until that moment.
+bool is_line_end(const typed_key& key) {
+    if (key.kind == key_kind::function) return key.code == KEY_ENTER;
+    return key.code == '\r' || key.code == '\n';
+}
+
+// Reads one line into `text` (at most `limit` bytes, then a NUL). Returns false when the
+// input ended before Return; the text is then what was typed until that moment.
 bool read_typed_line(char* text, std::size_t limit, std::size_t& length) {
     line_editor line{text, limit, 0, {}};
     bool ended = false;
     for (;;) {
-        wint_t key = 0;
-        const int result = wait_for_key(key);
-        if (result == ERR) {
+        const typed_key key = console_wait_for_key();
+        if (key.kind == key_kind::none) {
             ended = true;
             break;
         }
-        if (is_line_end(result, key)) break;
-        if (is_erase_key(result, key)) {
+        if (is_line_end(key)) break;
+        if (is_erase_key(key)) {
             erase_character(line);
-        } else if (result != KEY_CODE_YES && key == static_cast<wint_t>(killchar())) {
+        } else if (is_kill_key(key)) {
             while (!line.typed.empty())
                 erase_character(line);
-        } else if (result != KEY_CODE_YES) {
+        } else if (key.kind == key_kind::character) {
             add_character(line, key);
         }
         wrefresh(console_window);
@@ -212,20 +136,4 @@ int console_read_formatted(const char* format, ...) {
     const int assigned = std::vsscanf(line, format, arguments);
     va_end(arguments);
     return assigned;
-}
-
-int console_read_key_echo() {
-    console_ensure_started();
-    wint_t key = 0;
-    const int result = wait_for_key(key);
-    if (result == ERR) return 0;
-    if (result != KEY_CODE_YES) echo_character(key);
-    wrefresh(console_window);
-    return static_cast<int>(key);
-}
-
-int console_poll_key() {
-    console_ensure_started();
-    wint_t key = 0;
-    return take_key(CONSOLE_POLL_WAIT_MS, key) == ERR ? 0 : static_cast<int>(key);
 }

@@ -33,6 +33,7 @@ struct driver_run {
 struct run_settings {
     bool utf8 = true;
     bool input_from_null = false;
+    vector<string> environment;
 };
 
 std::unique_ptr<driver_run> start_driver(const vector<string>& operations,
@@ -46,6 +47,7 @@ std::unique_ptr<driver_run> start_driver(const vector<string>& operations,
     options.directory = run->directory;
     options.utf8 = settings.utf8;
     options.input_from_null = settings.input_from_null;
+    options.environment = settings.environment;
     run->terminal = terminal_start(options);
     return run;
 }
@@ -227,6 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "write: héllo wörld – 日本"},
                     {{1, "plain %s Aé héllo wörld – 日本"}},
                     {31, 1}},
+        screen_case{"WorksAgainAfterTheEnd",
+                    {"start", "clear", "write:before", "end", "write: after"},
+                    {{1, "before after"}},
+                    {13, 1}},
         screen_case{"AnyOperationStartsTheConsole", {"write:lazy"}, {{1, "lazy"}}, {5, 1}}),
     [](const auto& param_info) { return string(param_info.param.name); });
 
@@ -311,6 +317,24 @@ TEST(Colours, EarlierTextKeepsItsAttributes) {
         EXPECT_EQ(cell.background, c.background) << c.text;
         EXPECT_EQ(cell.blink, c.blink) << c.text;
     }
+}
+
+TEST(Colours, TerminalWithoutColoursGetsAWarningAndTheStartGoesOn) {
+    run_settings settings;
+    settings.environment = {"TERM=vt100"};
+    auto warned = run_driver({"start"}, settings);
+    EXPECT_TRUE(terminal_wait_for_text(
+        *warned->terminal, "Attention: A color terminal may be required to run this application !",
+        std::chrono::milliseconds(0)))
+        << terminal_dump(*warned->terminal);
+    // The first refresh clears the terminal; the console works on without colours.
+    auto used = run_driver({"start", "write:still", "fg:0", "bg:15", "write: here"}, settings);
+    expect_screen(*used->terminal, {{1, "still here"}});
+}
+
+TEST(Colours, ColourTerminalGetsNoWarning) {
+    auto run = run_driver({"start"});
+    expect_screen(*run->terminal, {});
 }
 
 // ---- What the console reports ----
@@ -419,6 +443,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {2, repeated('b', 80)},
                     {3, repeated('b', 80)},
                     {4, repeated('b', 15)}}},
+        input_case{"InvalidUtf8LeavesTheInputGoing",
+                   {"read-line:254", "ended", "read-line:254"},
+                   "a\xFF"
+                   "b\r"
+                   "ok\r",
+                   {"line 3 in-place a\xFF"
+                    "b",
+                    "ended 0", "line 2 in-place ok"},
+                   {{1, "a\uFFFDbok"}}},
+        input_case{"IncompleteUtf8IsKeptAsTyped",
+                   {"read-line:254"},
+                   "\xE6\x97"
+                   "x\r",
+                   {"line 3 in-place \xE6\x97"
+                    "x"},
+                   {{1, "\uFFFDx"}}},
+        input_case{"CursorLeftErasesAndFunctionKeysAreIgnored",
+                   {"read-line:254"},
+                   "ab\x1bOD"
+                   "c\x1bOP"
+                   "d\r",
+                   {"line 3 in-place acd"},
+                   {{1, "acd"}}},
+        input_case{"NulIsRefused",
+                   {"read-line:254"},
+                   string("a\0b\r", 4),
+                   {"line 2 in-place ab"},
+                   {{1, "ab"}}},
         input_case{"MaximumZeroTakesNothing", {"read-line:0"}, "abc\r", {"line 0 in-place "}, {}},
         input_case{"EraseTakesBackTheLastCharacter",
                    {"read-line:254"},
