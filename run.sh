@@ -4,9 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install-dependencies
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 # A working directory with the example datafile and banner; the user's own files are kept.
 home=$(tools/prepare-home)
 cd "$home"
-exec "$OLDPWD/build/portable/quazzle-portable"
+exec "$OLDPWD/build/fullscreen/quazzle"

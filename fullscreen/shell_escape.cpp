@@ -1,0 +1,37 @@
+// /system: an interactive shell on the terminal, then the screen drawn anew.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console.h"
+#include "edition_io.h"
+#include "screen_layout.h"
+
+static constexpr const char* SHELL = "/bin/sh";
+
+bool ui_has_shell_escape() {
+    return true;
+}
+
+void ui_shell_escape() {
+    use_area(screen_area::whole_screen);
+    console_goto(1, SCREEN_ROWS);
+    ui_write("\n");
+    // The shell needs the terminal in its normal modes (echo, line editing, Return), so
+    // curses lets go of it until the shell ends; the next refresh takes it back.
+    def_prog_mode();
+    console_end();
+    std::printf(">> Type exit to return...\n");
+    std::fflush(stdout);
+    // The shell gets the usual hang-up signal; this program ignores it only for itself.
+    const auto own_hang_up = std::signal(SIGHUP, SIG_DFL);
+    const int status = std::system(SHELL);
+    std::signal(SIGHUP, own_hang_up);
+    reset_prog_mode();
+    ui_clear_screen();
+    if (status != 0) {
+        ui_write(">> Errorcode!=0. ");
+        ui_write(SHELL);
+        ui_write("  not in path ? \n");
+    }
+}
