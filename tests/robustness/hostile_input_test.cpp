@@ -5,7 +5,6 @@
 // except by the entries the run taught.
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "hostile_files.h"
 #include "program_run.h"
 #include "session_texts.h"
 #include "temporary_directory.h"
@@ -46,46 +45,6 @@ std::ostream& operator<<(std::ostream& out, const hostile_case& c) {
     return out << c.name;
 }
 
-// Every path under `directory`: regular files with their bytes, other kinds by a mark.
-std::map<std::string, std::string> snapshot(const fs::path& directory) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-        const std::string name = fs::relative(entry.path(), directory).string();
-        if (entry.is_symlink())
-            files[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
-        else if (entry.is_regular_file())
-            files[name] = read_file(entry.path());
-        else if (entry.is_directory())
-            files[name] = "(directory)";
-        else
-            files[name] = "(special file)";
-    }
-    return files;
-}
-
-// Compares without printing whole files, which may be megabytes long.
-void expect_same_files(const std::map<std::string, std::string>& got,
-                       const std::map<std::string, std::string>& expected) {
-    for (const auto& [name, bytes] : expected) {
-        const auto found = got.find(name);
-        if (found == got.end()) {
-            ADD_FAILURE() << name << " is gone";
-            continue;
-        }
-        if (found->second == bytes) continue;
-        const auto difference =
-            std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
-        ADD_FAILURE() << name << " changed: " << found->second.size() << " bytes instead of "
-                      << bytes.size() << ", first difference at byte "
-                      << (difference.first - bytes.begin()) << "; its last bytes: "
-                      << testing::PrintToString(found->second.substr(
-                             found->second.size() > 80 ? found->second.size() - 80 : 0));
-    }
-    for (const auto& [name, bytes] : got) {
-        if (!expected.count(name)) ADD_FAILURE() << name << " appeared";
-    }
-}
-
 // The unprivileged user that the permission cases run as when the tests run as root.
 constexpr uid_t UNPRIVILEGED = 65534;
 
@@ -108,7 +67,7 @@ void run_case(const hostile_case& c, const std::string& program, std::optional<u
         c.replace_datafile(directory.path / "quazzle.dat");
     }
     if (user) hand_over(directory.path, *user);
-    std::map<std::string, std::string> expected = snapshot(directory.path);
+    directory_contents expected = snapshot(directory.path);
     for (const std::string& name : c.created)
         expected[name] = "";
     for (const auto& [name, bytes] : c.taught)
@@ -156,15 +115,6 @@ std::string answered_in_pieces(const std::string& line, ReplyFor reply_for) {
     return output;
 }
 
-std::string random_bytes(std::size_t size) {
-    std::mt19937 generator(20240229);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string bytes(size, '\0');
-    for (char& b : bytes)
-        b = static_cast<char>(byte(generator));
-    return bytes;
-}
-
 // What appending one entry to `datafile` writes: a line end first where the file lacks one.
 std::string appended(const std::string& datafile, const std::string& keywords,
                      const std::string& answer) {
@@ -191,10 +141,6 @@ const std::string HELP = command_output(
     ">> /clear             Clear screen\n"
     ">> /help              Show this help screen\n"
     ">>\n");
-
-void make_fifo(const fs::path& path) {
-    if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
-}
 
 // A line with every byte from 128 to 255: one word, since none of them is a delimiter.
 std::string high_bytes() {

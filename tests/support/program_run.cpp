@@ -16,9 +16,6 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
-
-// The words of QUAZZLE_PROGRAM_WRAPPER, split at blanks.
 std::vector<std::string> program_wrapper() {
     std::vector<std::string> words;
     const char* wrapper = std::getenv("QUAZZLE_PROGRAM_WRAPPER");
@@ -27,6 +24,8 @@ std::vector<std::string> program_wrapper() {
         words.push_back(word);
     return words;
 }
+
+namespace {
 
 // The command line: the wrapper's words, the program, its arguments. Made before fork, so
 // that the child (of a test program that may run threads) allocates nothing.

@@ -35,6 +35,9 @@ struct program_result {
 // included. When QUAZZLE_PROGRAM_WRAPPER is set (for instance to a Valgrind command line),
 // its words are put before the program's name and timeouts are twenty times as long.
 
+// The words of QUAZZLE_PROGRAM_WRAPPER, split at blanks; none when it is not set.
+std::vector<std::string> program_wrapper();
+
 // Standard input, output and error are pipes.
 program_result run_program(const std::string& program, const program_options& options);
 

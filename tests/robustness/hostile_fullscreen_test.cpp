@@ -1,0 +1,257 @@
+// The full-screen program under hostile datafiles, hostile typing and /file at things that
+// are no datafiles, on a real pseudo-terminal read through a terminal emulator. Every case
+// checks that the program shows what is due, still answers afterwards (it is taught a probe
+// entry and asked for it), ends with status 0, and that no file in its directory changed
+// except by the entries it was taught.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostile_files.h"
+#include "program_run.h"
+#include "temporary_directory.h"
+#include "terminal_screen.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string PROGRAM = QUAZZLE_PROGRAM;
+const std::string FALLBACK = "Could you repeat this in other words... I don't understand it!";
+
+// The program under the wrapper that the program runner uses (Valgrind), if any.
+std::vector<std::string> command() {
+    std::vector<std::string> words = program_wrapper();
+    words.push_back(PROGRAM);
+    return words;
+}
+
+// A wrapper such as Valgrind makes the program slower.
+std::chrono::milliseconds patience() {
+    return program_wrapper().empty() ? 10000ms : 120000ms;
+}
+
+struct step {
+    std::string keys;          // typed, Return included
+    std::string shown;         // a text that is then on the screen; empty: only the prompt is back
+    bool prompt_after = true;  // false inside a teaching dialogue
+};
+
+struct fullscreen_case {
+    std::string name{};
+    std::string datafile{};  // quazzle.dat before the run
+    std::vector<step> steps{};
+    std::map<std::string, std::string> taught{};  // what the steps append, by file name
+    void (*prepare)(const fs::path&) = nullptr;
+    bool hang_up = false;  // the terminal hangs up after the steps: no probe, no /quit
+};
+
+std::ostream& operator<<(std::ostream& out, const fullscreen_case& c) {
+    return out << c.name;
+}
+
+// The prompt alone on the input row, the cursor after it.
+bool prompt_is_back(terminal_screen& terminal) {
+    return terminal_wait_until(
+        terminal,
+        [&] {
+            return terminal_row(terminal, 24) == ">" &&
+                   terminal_cursor(terminal) == terminal_position{2, 24};
+        },
+        patience());
+}
+
+std::string dump(const terminal_screen& terminal) {
+    return "\n" + terminal_dump(terminal);
+}
+
+void take_step(terminal_screen& terminal, const step& s) {
+    terminal_send(terminal, s.keys);
+    if (!s.shown.empty()) {
+        EXPECT_TRUE(terminal_wait_for_text(terminal, s.shown, patience()))
+            << "after " << testing::PrintToString(s.keys) << ": no " << s.shown << dump(terminal);
+    }
+    if (s.prompt_after) {
+        EXPECT_TRUE(prompt_is_back(terminal))
+            << "after " << testing::PrintToString(s.keys) << dump(terminal);
+    }
+}
+
+const std::string PROBE_ENTRY = "Probe answer|zzprobe\n";
+
+class HostileFullscreen : public testing::TestWithParam<fullscreen_case> {};
+
+TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
+    const fullscreen_case& c = GetParam();
+    temporary_directory directory;
+    write_file(directory.file("quazzle.dat"), c.datafile);
+    if (c.prepare) c.prepare(directory.path);
+    directory_contents expected = snapshot(directory.path);
+    for (const auto& [name, bytes] : c.taught)
+        expected[name] += bytes;
+
+    terminal_options options;
+    options.argv = command();
+    options.directory = directory.path.string();
+    auto terminal = terminal_start(options);
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...", patience()))
+        << dump(*terminal);
+    terminal_send(*terminal, "x");
+    ASSERT_TRUE(prompt_is_back(*terminal)) << dump(*terminal);
+    for (const step& s : c.steps)
+        take_step(*terminal, s);
+
+    if (c.hang_up) {
+        terminal_hang_up(*terminal);
+    } else {
+        // Still answering: a probe entry taught now is found by the next line.
+        std::string& datafile = expected["quazzle.dat"];
+        if (!datafile.empty() && datafile.back() != '\n') datafile += "\n";
+        datafile += PROBE_ENTRY;
+        take_step(*terminal, {"/new\rzzprobe\rProbe answer\r", ">> OK."});
+        take_step(*terminal, {"zzprobe\r", ">zzprobe"});
+        EXPECT_EQ(terminal_row(*terminal, 22), "Probe answer") << dump(*terminal);
+        terminal_send(*terminal, "/quit\r");
+    }
+    EXPECT_EQ(terminal_wait_exit(*terminal, patience()), 0) << dump(*terminal);
+
+    expect_same_files(snapshot(directory.path), expected);
+}
+
+std::string refused(const std::string& name) {
+    return ">> Could not open/create '" + name + "'. Using old datafile.";
+}
+
+std::vector<fullscreen_case> fullscreen_cases() {
+    using namespace std::string_literals;
+    std::vector<fullscreen_case> cases;
+    const std::string delimiters = " \n,-!?;:'`";
+    std::string delimiter_lines;
+    for (int i = 0; i < 1000; ++i)
+        delimiter_lines += delimiters + "\n";
+
+    // Datafiles that are not what a datafile should be.
+    cases.push_back({
+        .name = "DatafileOfNothingButBars",
+        .datafile = std::string(1000, '|') + "\n|\n||\n" + std::string(100000, '|'),
+        .steps = {{"hi\r", FALLBACK}, {"||\r", FALLBACK}},
+    });
+    cases.push_back({
+        .name = "DatafileOfNothingButDelimiters",
+        .datafile = delimiter_lines,
+        .steps = {{"hi\r", FALLBACK}},
+    });
+    cases.push_back({
+        .name = "DatafileWithoutAnyLineEnd",
+        .datafile = "Answer without a line end|hi",
+        .steps = {{"hi\r", "Answer without a line end"}},
+    });
+    cases.push_back({
+        .name = "DatafileOfOneMegabyteLineWithoutALineEnd",
+        .datafile = std::string(1000000, 'x') + "|hi",
+        .steps = {{"hi\r", std::string(80, 'x')}},
+    });
+    cases.push_back({
+        .name = "DatafileOfRandomBytes",
+        .datafile = random_bytes(1 << 20),
+        .steps = {{"hello there\r", ""}},
+    });
+    cases.push_back({
+        .name = "DatafileThatIsAnExecutable",
+        .datafile = read_file(PROGRAM),
+        .steps = {{"hello there\r", ""}},
+    });
+    cases.push_back({
+        .name = "CrlfDatafileKeepsTheCarriageReturns",
+        .datafile = "Crlf answer|hi\r\nPlain answer|there\n",
+        .steps = {{"hi\r", FALLBACK}, {"there\r", "Plain answer"}},
+    });
+    cases.push_back({
+        .name = "NulAndHighBytesInTheDatafile",
+        .datafile = "Nul\0answer|hi\n\xff\xfe\x80|hey\n\xc3\x28|\xc3\xa9\n"s,
+        .steps = {{"hi\r", ""}, {"hey\r", ""}},
+    });
+
+    // Typing that is not text.
+    cases.push_back({
+        .name = "InvalidUtf8Typed",
+        .datafile = "A|hi\n",
+        .steps = {{"\xff\xfe \xc3\x28 \x80\xbf \xed\xa0\x80\r", ""}},
+    });
+    cases.push_back({
+        .name = "ControlKeysTyped",
+        .datafile = "A|hi\n",
+        .steps = {{"\x01\x02\x1b[A\x1b[B\x1bOP\x1b[15~\x7f\x08zz\x00q\x1b\r"s, ""}},
+    });
+    cases.push_back({
+        .name = "LineOf1000Characters",
+        .datafile = "A|hi\n",
+        .steps = {{std::string(1000, 'a') + "\r", FALLBACK}},
+    });
+    cases.push_back({
+        .name = "TeachingWith1000CharacterTexts",
+        .datafile = "A|hi\n",
+        .steps = {{"/new\r" + std::string(1000, 'k') + "\r" + std::string(1000, 'v') + "\r",
+                   ">> OK."}},
+        .taught = {{"quazzle.dat", std::string(254, 'v') + "|" + std::string(254, 'k') + "\n"}},
+    });
+
+    // /file at things that are not datafiles: refused, the old datafile stays.
+    cases.push_back({
+        .name = "FileAtADirectory",
+        .datafile = "Old answer|hi\n",
+        .steps = {{"/file sub\r", refused("sub")}, {"hi\r", "Old answer"}},
+        .prepare = [](const fs::path& d) { fs::create_directory(d / "sub"); },
+    });
+    cases.push_back({
+        .name = "FileAtAFifo",
+        .datafile = "Old answer|hi\n",
+        .steps = {{"/file pipe\r", refused("pipe")}, {"hi\r", "Old answer"}},
+        .prepare = [](const fs::path& d) { make_fifo(d / "pipe"); },
+    });
+    cases.push_back({
+        .name = "FileAtDevZero",
+        .datafile = "Old answer|hi\n",
+        .steps = {{"/file /dev/zero\r", refused("/dev/zero")}, {"hi\r", "Old answer"}},
+    });
+    cases.push_back({
+        .name = "FileInAMissingDirectory",
+        .datafile = "Old answer|hi\n",
+        .steps = {{"/file missing/x.dat\r", refused("missing/x.dat")}, {"hi\r", "Old answer"}},
+    });
+
+    // A banner that is no regular file is not shown and does not stall the start.
+    cases.push_back({
+        .name = "BannerIsAFifo",
+        .datafile = "A|hi\n",
+        .prepare = [](const fs::path& d) { make_fifo(d / "quazzle.ban"); },
+    });
+    cases.push_back({
+        .name = "BannerLinksToDevZero",
+        .datafile = "A|hi\n",
+        .prepare = [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "quazzle.ban"); },
+    });
+
+    // The terminal goes away in the middle of a teaching dialogue: nothing is stored.
+    cases.push_back({
+        .name = "HangUpAfterTheKeywords",
+        .datafile = "A|hi\n",
+        .steps = {{"/new\rkw\r", ">> Enter answer:", false}},
+        .hang_up = true,
+    });
+    return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<fullscreen_case>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fullscreen, HostileFullscreen, testing::ValuesIn(fullscreen_cases()),
+                         case_name);
+
+}  // namespace
