@@ -16,6 +16,7 @@
 std::vector<candidate> candidates;
 std::string reply;
 bool debug_mode = false;
+constinit candidate_collector collect_line_candidates = collect_candidates;
 
 namespace {
 
@@ -152,7 +153,7 @@ void choose_reply() {
 
 bool answer_line(std::string& line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    collect_candidates(line);
+    collect_line_candidates(line);
     choose_reply();
     const bool answered = write_reply();
     release_candidates();
