@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "commands.h"
 #include "datafile.h"
 #include "datafile_entries.h"
 #include "edition_io.h"
+#include "keyword_scan.h"
 #include "line_words.h"
 #include "words.h"
 
@@ -20,15 +21,29 @@ constinit candidate_collector collect_line_candidates = collect_candidates;
 
 namespace {
 
-struct text_hash {
+// Candidate numbers (0-based), found by the candidate's text, so that a match costs
+// constant time. The set holds numbers rather than copies of the texts; its hash function
+// is not noexcept, so that the hash of each text is kept in the set and a rehash does not
+// hash every text again.
+struct candidate_text_hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
         return std::hash<std::string_view>{}(text);
     }
+    std::size_t operator()(std::uint32_t number) const { return (*this)(candidates[number].text); }
 };
 
-// Candidate number (0-based) by answer text, so that a match costs constant time.
-std::unordered_map<std::string, std::size_t, text_hash, std::equal_to<>> candidate_index;
+struct candidate_text_equal {
+    using is_transparent = void;
+    static std::string_view text(std::string_view t) { return t; }
+    static std::string_view text(std::uint32_t number) { return candidates[number].text; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return text(a) == text(b);
+    }
+};
+
+std::unordered_set<std::uint32_t, candidate_text_hash, candidate_text_equal> candidate_index;
 
 // Out of memory while a line is answered. `orderly` exits as shutdown does; otherwise the
 // datafile is closed and the program exits at once with status 1.
@@ -53,14 +68,14 @@ void start_candidate_list() {
 void record_match(std::string_view answer, std::uint32_t hits,
                   std::pair<std::size_t, std::uint64_t> report) {
     if (auto known = candidate_index.find(answer); known != candidate_index.end()) {
-        candidate& c = candidates[known->second];
+        candidate& c = candidates[*known];
         c.hits += hits;
         if (report < c.first_report) c.first_report = report;
         return;
     }
     try {
-        candidate_index.emplace(std::string(answer), candidates.size());
         candidates.push_back({std::string(answer), hits, report});
+        candidate_index.insert(static_cast<std::uint32_t>(candidates.size() - 1));
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }
@@ -78,7 +93,7 @@ bool write_reply() {
 void release_candidates() {
     candidates.clear();
     candidates.shrink_to_fit();
-    candidate_index.clear();
+    candidate_index = {};
 }
 
 void add_candidate(std::string_view answer) {
@@ -97,16 +112,19 @@ void collect_candidates(std::string_view line) {
     std::uint64_t entry_number = 0;
     for_each_entry(fileno(datafile_stream), [&](const datafile_entry& entry) {
         ++entry_number;
-        for_each_word(entry.keyword_part, [&](std::string_view keyword) {
-            if (const line_word* word = words.find(keyword)) {
-                record_match(entry.answer, word->count, {word->first_position, entry_number});
-            }
+        for_each_keyword(entry.keyword_part, [&](std::size_t offset, std::size_t length) {
+            const line_word* word = words.find({entry.keyword_part.data() + offset, length});
+            if (word) record_match(entry.answer, word->count, {word->first_position, entry_number});
         });
     });
     // Word by word, an answer is first reported by its earliest word, then its earliest entry.
-    std::sort(candidates.begin(), candidates.end(), [](const candidate& a, const candidate& b) {
+    const auto by_first_report = [](const candidate& a, const candidate& b) {
         return a.first_report < b.first_report;
-    });
+    };
+    candidate_index = {};  // its numbers would not survive the sort
+    if (!std::is_sorted(candidates.begin(), candidates.end(), by_first_report)) {
+        std::sort(candidates.begin(), candidates.end(), by_first_report);
+    }
 }
 
 std::uint32_t max_hits() {
