@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <unordered_set>
 
+#include "candidate_index.h"
 #include "commands.h"
 #include "datafile.h"
 #include "datafile_entries.h"
@@ -21,29 +21,7 @@ constinit candidate_collector collect_line_candidates = collect_candidates;
 
 namespace {
 
-// Candidate numbers (0-based), found by the candidate's text, so that a match costs
-// constant time. The set holds numbers rather than copies of the texts; its hash function
-// is not noexcept, so that the hash of each text is kept in the set and a rehash does not
-// hash every text again.
-struct candidate_text_hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-    std::size_t operator()(std::uint32_t number) const { return (*this)(candidates[number].text); }
-};
-
-struct candidate_text_equal {
-    using is_transparent = void;
-    static std::string_view text(std::string_view t) { return t; }
-    static std::string_view text(std::uint32_t number) { return candidates[number].text; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-        return text(a) == text(b);
-    }
-};
-
-std::unordered_set<std::uint32_t, candidate_text_hash, candidate_text_equal> candidate_index;
+candidate_index candidates_by_text;  // the candidates by text while a line is answered
 
 // Out of memory while a line is answered. `orderly` exits as shutdown does; otherwise the
 // datafile is closed and the program exits at once with status 1.
@@ -67,15 +45,18 @@ void start_candidate_list() {
 // Adds `hits` to the answer's candidate, making it when it is new.
 void record_match(std::string_view answer, std::uint32_t hits,
                   std::pair<std::size_t, std::uint64_t> report) {
-    if (auto known = candidate_index.find(answer); known != candidate_index.end()) {
-        candidate& c = candidates[*known];
-        c.hits += hits;
-        if (report < c.first_report) c.first_report = report;
-        return;
-    }
     try {
+        candidates_by_text.make_room(candidates.size() + 1);
+        const std::uint32_t hash = candidate_index::hash_of(answer);
+        candidate_index::slot& slot = candidates_by_text.find(candidates, answer, hash);
+        if (slot.number != 0) {
+            candidate& c = candidates[slot.number - 1];
+            c.hits += hits;
+            if (report < c.first_report) c.first_report = report;
+            return;
+        }
         candidates.push_back({std::string(answer), hits, report});
-        candidate_index.insert(static_cast<std::uint32_t>(candidates.size() - 1));
+        slot = {hash, static_cast<std::uint32_t>(candidates.size())};
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }
@@ -93,7 +74,7 @@ bool write_reply() {
 void release_candidates() {
     candidates.clear();
     candidates.shrink_to_fit();
-    candidate_index = {};
+    candidates_by_text.clear();
 }
 
 void add_candidate(std::string_view answer) {
@@ -121,7 +102,7 @@ void collect_candidates(std::string_view line) {
     const auto by_first_report = [](const candidate& a, const candidate& b) {
         return a.first_report < b.first_report;
     };
-    candidate_index = {};  // its numbers would not survive the sort
+    candidates_by_text.clear();  // its numbers would not survive the sort
     if (!std::is_sorted(candidates.begin(), candidates.end(), by_first_report)) {
         std::sort(candidates.begin(), candidates.end(), by_first_report);
     }
