@@ -59,35 +59,25 @@ inline std::uint64_t delimiter_bits_64(const char* p) {
 // splits it. Reads up to KEYWORD_SCAN_SLACK bytes past the text's end.
 template <class OnWord>
 inline void for_each_keyword(std::string_view text, OnWord&& on_word) {
+    const char* const p = text.data();
     const std::size_t size = text.size();
-    if (size == 0) return;
     std::uint64_t delimiter_before = 1;  // the text starts as if after a delimiter
-    std::size_t open_start = 0;          // start of a word that runs on into the next block
-    bool word_open = false;
-    for (std::size_t base = 0; base <= size; base += 64) {
-        std::uint64_t delimiters = delimiter_bits_64(text.data() + base);
+    for (std::size_t base = 0; base < size; base += 64) {
+        std::uint64_t delimiters = delimiter_bits_64(p + base);
         // Bytes past the end count as delimiters, which also ends the last word.
         if (size - base < 64) delimiters |= ~std::uint64_t{0} << (size - base);
-        const std::uint64_t after_delimiter = (delimiters << 1) | delimiter_before;
-        std::uint64_t starts = ~delimiters & after_delimiter;
-        std::uint64_t ends = delimiters & ~after_delimiter;
+        std::uint64_t starts = ~delimiters & ((delimiters << 1) | delimiter_before);
         delimiter_before = delimiters >> 63;
-        // Starts and ends alternate, so each start pairs with the next end.
-        if (word_open && ends) {
-            on_word(open_start, base + __builtin_ctzll(ends) - open_start);
-            ends &= ends - 1;
-            word_open = false;
-        }
         while (starts) {
-            const std::size_t start = base + __builtin_ctzll(starts);
+            const std::size_t start = __builtin_ctzll(starts);
             starts &= starts - 1;
-            if (!ends) {
-                open_start = start;
-                word_open = true;
-                break;
+            const std::uint64_t rest = delimiters >> start;
+            std::size_t length = rest ? __builtin_ctzll(rest) : 64 - start;
+            if (!rest) {  // the word runs on into the next block
+                while (base + start + length < size && !is_word_delimiter(p[base + start + length]))
+                    ++length;
             }
-            on_word(start, base + __builtin_ctzll(ends) - start);
-            ends &= ends - 1;
+            on_word(base + start, length);
         }
     }
 }
