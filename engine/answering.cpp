@@ -8,9 +8,8 @@
 #include "candidate_index.h"
 #include "commands.h"
 #include "datafile.h"
-#include "datafile_entries.h"
+#include "datafile_scan.h"
 #include "edition_io.h"
-#include "keyword_scan.h"
 #include "line_words.h"
 #include "words.h"
 
@@ -90,14 +89,13 @@ void collect_candidates(std::string_view line) {
     start_candidate_list();
     const line_words words = words_of_line(line);
     if (words.words.empty()) return;
-    std::uint64_t entry_number = 0;
-    for_each_entry(fileno(datafile_stream), [&](const datafile_entry& entry) {
-        ++entry_number;
-        for_each_keyword(entry.keyword_part, [&](std::size_t offset, std::size_t length) {
-            const line_word* word = words.find({entry.keyword_part.data() + offset, length});
-            if (word) record_match(entry.answer, word->count, {word->first_position, entry_number});
+    for_each_datafile_keyword(
+        fileno(datafile_stream),
+        [&](const datafile_entry& entry, std::uint64_t entry_number, std::string_view keyword) {
+            if (const line_word* word = words.find(keyword)) {
+                record_match(entry.answer, word->count, {word->first_position, entry_number});
+            }
         });
-    });
     // Word by word, an answer is first reported by its earliest word, then its earliest entry.
     const auto by_first_report = [](const candidate& a, const candidate& b) {
         return a.first_report < b.first_report;

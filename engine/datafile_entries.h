@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_bits.h"
 #include "datafile.h"
-#include "keyword_scan.h"
 
 struct datafile_entry {
     std::string_view answer;        // before the first "|", at most ANSWER_LIMIT bytes
@@ -28,10 +28,11 @@ inline bool split_entry(std::string_view line, datafile_entry& entry) {
 }
 
 // Collects the counted bytes of a line that does not fit in what one read brought:
-// the same cut as split_entry, so memory stays bounded however long the line is.
+// the same cut as split_entry, so memory stays bounded however long the line is. The
+// keyword part can be mapped into byte bits in place.
 struct entry_accumulator {
     char answer[ANSWER_LIMIT];
-    char keyword_part[KEYWORD_PART_LIMIT + KEYWORD_SCAN_SLACK] = {};
+    char keyword_part[KEYWORD_PART_LIMIT + BYTE_BITS_SLACK] = {};
     std::size_t answer_length = 0;
     std::size_t keyword_length = 0;
     bool has_separator = false;
@@ -67,15 +68,14 @@ private:
 // Calls on_entry(entry) for every entry of the file behind `fd`, in file order, reading it
 // from its start. One physical line is one entry; only "\n" ends a line, and a last line
 // without one is an entry too. A read error ends the scan as the end of the file does.
-// KEYWORD_SCAN_SLACK bytes past the end of every keyword part are readable.
 template <class OnEntry>
 void for_each_entry(int fd, OnEntry&& on_entry) {
-    static char buffer[DATAFILE_READ_SIZE + KEYWORD_SCAN_SLACK];
+    static char buffer[DATAFILE_READ_SIZE];
     entry_accumulator pending;
     datafile_entry entry;
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = pread(fd, buffer, DATAFILE_READ_SIZE, offset);
+        const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         offset += got;

@@ -16,6 +16,7 @@ struct line_word {
     std::string folded;          // the word with A-Z folded to lower case
     std::uint32_t count = 0;     // how often it occurs in the line
     std::size_t first_position;  // where it first occurs, counted in words from 0
+    std::size_t slot = 0;        // its place in the filter of line_words
 };
 
 struct line_words {
@@ -47,8 +48,9 @@ struct line_words {
               possible[filter_slot(keyword)])) {
             return nullptr;
         }
+        const std::size_t slot = filter_slot(keyword);
         for (const line_word& word : words) {
-            if (equal_ignoring_case(keyword, word.folded)) return &word;
+            if (word.slot == slot && equal_ignoring_case(keyword, word.folded)) return &word;
         }
         return nullptr;
     }
@@ -70,11 +72,12 @@ inline line_words words_of_line(std::string_view line) {
             }
         }
         if (!seen) {
-            set.possible.set(line_words::filter_slot(folded));
+            const std::size_t slot = line_words::filter_slot(folded);
+            set.possible.set(slot);
             const unsigned char first = static_cast<unsigned char>(folded[0]);
             set.first_bytes[first] = true;
             if (first >= 'a' && first <= 'z') set.first_bytes[first - 32] = true;
-            set.words.push_back({std::move(folded), 1, position});
+            set.words.push_back({std::move(folded), 1, position, slot});
         }
         ++position;
     });
