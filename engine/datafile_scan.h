@@ -87,7 +87,8 @@ void for_each_datafile_keyword(int fd, OnKeyword&& on_keyword) {
     std::uint64_t entry_number = 0;
     datafile_entry entry;
     const auto report = [&](std::size_t start, std::size_t length) {
-        on_keyword(entry, entry_number, entry.keyword_part.substr(start, length));
+        on_keyword(entry, entry_number,
+                   std::string_view(entry.keyword_part.data() + start, length));
     };
 
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused

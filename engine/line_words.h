@@ -25,8 +25,6 @@ struct line_words {
     // bytes (folded). One bit per such triple, hashed, rejects almost every keyword of a
     // datafile without comparing anything.
     std::bitset<1 << 16> possible;
-    // Whether a word of the line begins with this byte, in either case.
-    std::array<bool, 256> first_bytes{};
 
     static std::size_t filter_slot(std::string_view word) {
         static constexpr std::array<unsigned char, 256> folded = [] {
@@ -42,13 +40,8 @@ struct line_words {
 
     // The line word equal to `keyword` without regard to case, or null.
     const line_word* find(std::string_view keyword) const {
-        // One branch for both tests: which way it goes is well predicted, as nearly every
-        // keyword fails, while the first test alone would pass a quarter of them at random.
-        if (!(first_bytes[static_cast<unsigned char>(keyword[0])] &
-              possible[filter_slot(keyword)])) {
-            return nullptr;
-        }
         const std::size_t slot = filter_slot(keyword);
+        if (!possible[slot]) return nullptr;
         for (const line_word& word : words) {
             if (word.slot == slot && equal_ignoring_case(keyword, word.folded)) return &word;
         }
@@ -74,9 +67,6 @@ inline line_words words_of_line(std::string_view line) {
         if (!seen) {
             const std::size_t slot = line_words::filter_slot(folded);
             set.possible.set(slot);
-            const unsigned char first = static_cast<unsigned char>(folded[0]);
-            set.first_bytes[first] = true;
-            if (first >= 'a' && first <= 'z') set.first_bytes[first - 32] = true;
             set.words.push_back({std::move(folded), 1, position, slot});
         }
         ++position;
