@@ -78,19 +78,101 @@ inline std::size_t find_bar_or_line_end(const char* p, std::size_t from, std::si
 #endif
 }
 
+// One scan of the datafile: the entry whose keywords are being reported, and the line
+// that a read left unfinished.
+template <class OnKeyword>
+struct datafile_keyword_scan {
+    OnKeyword on_keyword;
+    entry_accumulator pending;
+    datafile_entry entry;
+    std::uint64_t entry_number = 0;  // of `entry`, counted from 1
+
+    void report(std::size_t start, std::size_t length) {
+        on_keyword(entry, entry_number,
+                   std::string_view(entry.keyword_part.data() + start, length));
+    }
+
+    // Reports the keywords of a complete entry whose keyword part is readable for
+    // BYTE_BITS_SLACK bytes past its end.
+    void report_entry(const datafile_entry& complete) {
+        entry = complete;
+        ++entry_number;
+        for_each_keyword(entry.keyword_part,
+                         [&](std::size_t start, std::size_t length) { report(start, length); });
+    }
+
+    // The same for a keyword part of under 64 bytes whose delimiter bits are known: the
+    // case of nearly every line, kept inline.
+    [[gnu::always_inline]] void report_short_entry(const datafile_entry& complete,
+                                                   std::uint64_t delimiters) {
+        ++entry_number;
+        const char* const part = complete.keyword_part.data();
+        const std::size_t size = complete.keyword_part.size();
+        auto on_word = [&](std::size_t start, std::size_t length) {
+            on_keyword(complete, entry_number, std::string_view(part + start, length));
+        };
+        for_each_word_of_block(part, size, 0, delimiters | (~std::uint64_t{0} << size), 1, on_word);
+    }
+
+    void report_pending() {
+        datafile_entry collected;
+        if (pending.take(collected)) report_entry(collected);
+        pending = entry_accumulator{};
+    }
+
+    // Ends the line left unfinished with the start of this read; returns where the next
+    // line starts (`size` when the read holds no line end).
+    std::size_t finish_pending(const char* buffer, std::size_t size) {
+        const void* found = std::memchr(buffer, '\n', size);
+        if (!found) {
+            pending.feed({buffer, size});
+            return size;
+        }
+        const std::size_t line_end =
+            static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+        pending.feed({buffer, line_end});
+        report_pending();
+        return line_end + 1;
+    }
+
+    // Reports the entry of the line that starts at `line`; returns where the next line
+    // starts. A line that goes on past the read is kept in `pending`.
+    [[gnu::always_inline]] std::size_t scan_line(const char* buffer, std::size_t line,
+                                                 std::size_t size) {
+        const std::size_t bar = find_bar_or_line_end(buffer, line, size);
+        if (bar < size && buffer[bar] == '\n') return bar + 1;  // no "|": no entry
+        // Most keyword parts end within 64 bytes: their masks also give the line end.
+        const std::size_t keywords = bar + 1;
+        const std::size_t room = bar < size ? size - keywords : 0;
+        const byte_bits first = byte_bits_64(buffer + std::min(keywords, size));
+        std::uint64_t ends = first.line_ends;
+        if (room < 64) ends &= (std::uint64_t{1} << room) - 1;
+        const std::string_view answer{buffer + line, std::min(bar - line, ANSWER_LIMIT)};
+        if (ends) {
+            const std::size_t part = __builtin_ctzll(ends);
+            report_short_entry({answer, {buffer + keywords, part}}, first.delimiters);
+            return keywords + part + 1;
+        }
+        const void* found =
+            room > 64 ? std::memchr(buffer + keywords + 64, '\n', room - 64) : nullptr;
+        if (!found) {
+            pending.feed({buffer + line, size - line});
+            return size;
+        }
+        const std::size_t line_end =
+            static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+        report_entry(
+            {answer, {buffer + keywords, std::min(line_end - keywords, KEYWORD_PART_LIMIT)}});
+        return line_end + 1;
+    }
+};
+
 // Calls on_keyword(entry, entry_number, keyword) for every keyword of every entry of the
 // file behind `fd`, in file order; entries are numbered from 1.
 template <class OnKeyword>
 void for_each_datafile_keyword(int fd, OnKeyword&& on_keyword) {
     static char buffer[DATAFILE_READ_SIZE + BYTE_BITS_SLACK];
-    entry_accumulator pending;
-    std::uint64_t entry_number = 0;
-    datafile_entry entry;
-    const auto report = [&](std::size_t start, std::size_t length) {
-        on_keyword(entry, entry_number,
-                   std::string_view(entry.keyword_part.data() + start, length));
-    };
-
+    datafile_keyword_scan<OnKeyword> scan{on_keyword, {}, {}, 0};
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
     off_t offset = 0;
     for (;;) {
@@ -99,59 +181,9 @@ void for_each_datafile_keyword(int fd, OnKeyword&& on_keyword) {
         if (got <= 0) break;
         offset += got;
         const std::size_t size = static_cast<std::size_t>(got);
-
-        std::size_t line = 0;
-        if (pending.active) {  // the line that the last read left unfinished
-            const void* found = std::memchr(buffer, '\n', size);
-            line =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer) : size;
-            pending.feed({buffer, line});
-            if (!found) continue;
-            if (pending.take(entry)) {
-                ++entry_number;
-                for_each_keyword(entry.keyword_part, report);
-            }
-            pending = entry_accumulator{};
-            ++line;
-        }
-        while (line < size) {
-            const std::size_t bar = find_bar_or_line_end(buffer, line, size);
-            if (bar < size && buffer[bar] == '\n') {  // a line without "|": no entry
-                line = bar + 1;
-                continue;
-            }
-            // Most keyword parts end within 64 bytes: their masks also give the line end.
-            const std::size_t keywords = bar + 1;
-            const std::size_t room = bar < size ? size - keywords : 0;
-            const byte_bits first = byte_bits_64(buffer + std::min(keywords, size));
-            std::uint64_t ends = first.line_ends;
-            if (room < 64) ends &= (std::uint64_t{1} << room) - 1;
-            std::size_t line_end = keywords + __builtin_ctzll(ends | (std::uint64_t{1} << 63));
-            if (!ends) {
-                const void* found =
-                    room > 64 ? std::memchr(buffer + keywords + 64, '\n', room - 64) : nullptr;
-                if (!found) {  // goes on in the next read
-                    pending.feed({buffer + line, size - line});
-                    break;
-                }
-                line_end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
-            }
-
-            ++entry_number;
-            const std::size_t part = std::min(line_end - keywords, KEYWORD_PART_LIMIT);
-            entry = {{buffer + line, std::min(bar - line, ANSWER_LIMIT)},
-                     {buffer + keywords, part}};
-            if (ends) {
-                for_each_word_of_block(entry.keyword_part.data(), part, 0,
-                                       first.delimiters | (~std::uint64_t{0} << part), 1, report);
-            } else {
-                for_each_keyword(entry.keyword_part, report);
-            }
-            line = line_end + 1;
-        }
+        std::size_t line = scan.pending.active ? scan.finish_pending(buffer, size) : 0;
+        while (line < size)
+            line = scan.scan_line(buffer, line, size);
     }
-    if (pending.active && pending.take(entry)) {
-        ++entry_number;
-        for_each_keyword(entry.keyword_part, report);
-    }
+    if (scan.pending.active) scan.report_pending();
 }
