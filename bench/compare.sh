@@ -97,7 +97,7 @@ missed=0
 verdict() { if (($(calc "$1"))); then echo ok; else missed=1; echo MISSED; fi; }
 
 echo
-echo "Datafile: $(du -m "$work/plain/quazzle.dat" | cut -f1) MB, $(wc -l <"$work/plain/quazzle.dat") entries; line: \"$line\""
+echo "Datafile: $(calc "$(wc -c <"$work/plain/quazzle.dat") / 1000000") MB, $(wc -l <"$work/plain/quazzle.dat") entries; line: \"$line\""
 printf '%-40s %s\n' "quazzle-portable, one pass (median)" "$(ms "$one_pass")"
 printf '%-40s %s\n' "quazzle-portable, word by word (median)" "$(ms "$reference_time")"
 printf '%-40s %s\n' "wc -l (median)" "$(ms "$wc_time")"
