@@ -29,7 +29,7 @@ inline bool split_entry(std::string_view line, datafile_entry& entry) {
 
 // Collects the counted bytes of a line that does not fit in what one read brought:
 // the same cut as split_entry, so memory stays bounded however long the line is. The
-// keyword part can be mapped into byte bits in place.
+// keyword part keeps BYTE_BITS_SLACK readable bytes after it, for the one-pass scan.
 struct entry_accumulator {
     char answer[ANSWER_LIMIT];
     char keyword_part[KEYWORD_PART_LIMIT + BYTE_BITS_SLACK] = {};
