@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <unordered_map>
 
+#include "candidate_index.h"
 #include "commands.h"
 #include "datafile.h"
-#include "datafile_entries.h"
+#include "datafile_scan.h"
 #include "edition_io.h"
 #include "line_words.h"
 #include "words.h"
@@ -16,18 +16,11 @@
 std::vector<candidate> candidates;
 std::string reply;
 bool debug_mode = false;
+constinit candidate_collector collect_line_candidates = collect_candidates;
 
 namespace {
 
-struct text_hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
-// Candidate number (0-based) by answer text, so that a match costs constant time.
-std::unordered_map<std::string, std::size_t, text_hash, std::equal_to<>> candidate_index;
+candidate_index candidates_by_text;  // the candidates by text while a line is answered
 
 // Out of memory while a line is answered. `orderly` exits as shutdown does; otherwise the
 // datafile is closed and the program exits at once with status 1.
@@ -51,15 +44,18 @@ void start_candidate_list() {
 // Adds `hits` to the answer's candidate, making it when it is new.
 void record_match(std::string_view answer, std::uint32_t hits,
                   std::pair<std::size_t, std::uint64_t> report) {
-    if (auto known = candidate_index.find(answer); known != candidate_index.end()) {
-        candidate& c = candidates[known->second];
-        c.hits += hits;
-        if (report < c.first_report) c.first_report = report;
-        return;
-    }
     try {
-        candidate_index.emplace(std::string(answer), candidates.size());
+        candidates_by_text.make_room(candidates.size() + 1);
+        const std::uint32_t hash = candidate_index::hash_of(answer);
+        candidate_index::slot& slot = candidates_by_text.find(candidates, answer, hash);
+        if (slot.number != 0) {
+            candidate& c = candidates[slot.number - 1];
+            c.hits += hits;
+            if (report < c.first_report) c.first_report = report;
+            return;
+        }
         candidates.push_back({std::string(answer), hits, report});
+        slot = {hash, static_cast<std::uint32_t>(candidates.size())};
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }
@@ -77,7 +73,7 @@ bool write_reply() {
 void release_candidates() {
     candidates.clear();
     candidates.shrink_to_fit();
-    candidate_index.clear();
+    candidates_by_text.clear();
 }
 
 void add_candidate(std::string_view answer) {
@@ -93,19 +89,21 @@ void collect_candidates(std::string_view line) {
     start_candidate_list();
     const line_words words = words_of_line(line);
     if (words.words.empty()) return;
-    std::uint64_t entry_number = 0;
-    for_each_entry(fileno(datafile_stream), [&](const datafile_entry& entry) {
-        ++entry_number;
-        for_each_word(entry.keyword_part, [&](std::string_view keyword) {
+    for_each_datafile_keyword(
+        fileno(datafile_stream),
+        [&](const datafile_entry& entry, std::uint64_t entry_number, std::string_view keyword) {
             if (const line_word* word = words.find(keyword)) {
                 record_match(entry.answer, word->count, {word->first_position, entry_number});
             }
         });
-    });
     // Word by word, an answer is first reported by its earliest word, then its earliest entry.
-    std::sort(candidates.begin(), candidates.end(), [](const candidate& a, const candidate& b) {
+    const auto by_first_report = [](const candidate& a, const candidate& b) {
         return a.first_report < b.first_report;
-    });
+    };
+    candidates_by_text.clear();  // its numbers would not survive the sort
+    if (!std::is_sorted(candidates.begin(), candidates.end(), by_first_report)) {
+        std::sort(candidates.begin(), candidates.end(), by_first_report);
+    }
 }
 
 std::uint32_t max_hits() {
@@ -152,7 +150,7 @@ void choose_reply() {
 
 bool answer_line(std::string& line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    collect_candidates(line);
+    collect_line_candidates(line);
     choose_reply();
     const bool answered = write_reply();
     release_candidates();

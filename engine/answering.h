@@ -50,5 +50,10 @@ void collect_candidates_word_by_word(std::string_view line);
 // exactly what collect_candidates_word_by_word gives: same texts, hits and order.
 void collect_candidates(std::string_view line);
 
+// How answer_line fills `candidates`: collect_candidates. The equivalence test and the
+// whole-process benchmark put collect_candidates_word_by_word in its place.
+using candidate_collector = void (*)(std::string_view line);
+extern candidate_collector collect_line_candidates;
+
 // Releases the candidate list (shutdown calls it; normally it is already empty).
 void release_candidates();

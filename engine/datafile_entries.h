@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_bits.h"
 #include "datafile.h"
 
 struct datafile_entry {
@@ -32,10 +33,11 @@ inline bool split_entry(std::string_view line, datafile_entry& entry) {
 }
 
 // Collects the counted bytes of a line that does not fit in what one read brought:
-// the same cut as split_entry, so memory stays bounded however long the line is.
+// the same cut as split_entry, so memory stays bounded however long the line is. The
+// keyword part keeps BYTE_BITS_SLACK readable bytes after it, for the one-pass scan.
 struct entry_accumulator {
     char answer[ANSWER_LIMIT];
-    char keyword_part[KEYWORD_PART_LIMIT];
+    char keyword_part[KEYWORD_PART_LIMIT + BYTE_BITS_SLACK] = {};
     std::size_t answer_length = 0;
     std::size_t keyword_length = 0;
     bool has_separator = false;

@@ -2,6 +2,7 @@
 // all of them at once.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -15,24 +16,34 @@ struct line_word {
     std::string folded;          // the word with A-Z folded to lower case
     std::uint32_t count = 0;     // how often it occurs in the line
     std::size_t first_position;  // where it first occurs, counted in words from 0
+    std::size_t slot = 0;        // its place in the filter of line_words
 };
 
 struct line_words {
     std::vector<line_word> words;
-    // A keyword can only match when a word of its length and folded first byte exists;
-    // this rejects almost every keyword without comparing anything.
-    std::bitset<256 * 256> possible;
+    // A keyword can only match a word of the same length with the same first and last
+    // bytes (folded). One bit per such triple, hashed, rejects almost every keyword of a
+    // datafile without comparing anything.
+    std::bitset<1 << 16> possible;
 
-    static std::size_t filter_slot(std::size_t length, char first) {
-        return (length & 0xFF) * 256 + static_cast<unsigned char>(fold_case(first));
+    static std::size_t filter_slot(std::string_view word) {
+        static constexpr std::array<unsigned char, 256> folded = [] {
+            std::array<unsigned char, 256> table{};
+            for (int c = 0; c < 256; ++c)
+                table[c] = static_cast<unsigned char>(fold_case(static_cast<char>(c)));
+            return table;
+        }();
+        const std::size_t first = folded[static_cast<unsigned char>(word.front())];
+        const std::size_t last = folded[static_cast<unsigned char>(word.back())];
+        return ((word.size() << 10) ^ (first << 5) ^ last) & 0xFFFF;
     }
 
+    // The line word equal to `keyword` without regard to case, or null.
     const line_word* find(std::string_view keyword) const {
-        if (keyword.size() > 255 || !possible[filter_slot(keyword.size(), keyword[0])]) {
-            return nullptr;
-        }
+        const std::size_t slot = filter_slot(keyword);
+        if (!possible[slot]) return nullptr;
         for (const line_word& word : words) {
-            if (equal_ignoring_case(keyword, word.folded)) return &word;
+            if (word.slot == slot && equal_ignoring_case(keyword, word.folded)) return &word;
         }
         return nullptr;
     }
@@ -54,8 +65,9 @@ inline line_words words_of_line(std::string_view line) {
             }
         }
         if (!seen) {
-            set.possible.set(line_words::filter_slot(folded.size(), folded[0]));
-            set.words.push_back({std::move(folded), 1, position});
+            const std::size_t slot = line_words::filter_slot(folded);
+            set.possible.set(slot);
+            set.words.push_back({std::move(folded), 1, position, slot});
         }
         ++position;
     });

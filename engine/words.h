@@ -42,7 +42,7 @@ std::size_t count_words(std::string_view text);
 std::optional<std::string> nth_word(std::string_view text, std::size_t n);
 
 // Case folding of keywords and typed words: only the letters A to Z are folded.
-inline char fold_case(char c) {
+constexpr char fold_case(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 

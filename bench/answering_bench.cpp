@@ -1,0 +1,115 @@
+// Answering one line against generated datafiles: the one pass over the file against the
+// word-by-word reference, on several file sizes, and a word matching many distinct answers.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "answering.h"
+#include "datafile.h"
+#include "datafile_generator.h"
+
+namespace {
+
+// The generated datafiles, made once each in a temporary directory removed at exit.
+struct datafile_store {
+    std::filesystem::path directory;
+    std::map<std::pair<std::size_t, std::size_t>, std::string> made;
+
+    datafile_store() {
+        std::string pattern = std::filesystem::temp_directory_path() / "quazzle-bench-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        directory = pattern;
+    }
+    ~datafile_store() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+
+    const std::string& path(const datafile_recipe& recipe) {
+        auto [at, added] = made.try_emplace({recipe.bytes, recipe.distinct_matches});
+        if (!added) return at->second;
+        at->second = (directory / ("data-" + std::to_string(made.size()))).string();
+        std::FILE* out = std::fopen(at->second.c_str(), "wb");
+        if (!out) throw std::runtime_error("cannot write " + at->second);
+        write_datafile(out, recipe);
+        std::fclose(out);
+        return at->second;
+    }
+};
+
+datafile_store store;
+
+// Makes the recipe's datafile the engine's; returns its size in bytes.
+std::size_t use_datafile(const datafile_recipe& recipe) {
+    const std::string& path = store.path(recipe);
+    if (datafile_stream) std::fclose(datafile_stream);
+    datafile_stream = open_datafile(path.c_str());
+    if (!datafile_stream) throw std::runtime_error("cannot open " + path);
+    return std::filesystem::file_size(path);
+}
+
+// Answers `line` with `collect` over and over, as answer_line would; reports the bytes of
+// the datafile read per second and how many keyword matches the line had.
+void answer_repeatedly(benchmark::State& state, const datafile_recipe& recipe,
+                       candidate_collector collect, std::string_view line) {
+    const std::size_t file_size = use_datafile(recipe);
+    std::uint64_t matches = 0;
+    for (auto _ : state) {
+        collect(line);
+        matches = 0;
+        for (const candidate& c : candidates)
+            matches += c.hits;
+        benchmark::DoNotOptimize(matches);
+        release_candidates();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+    state.counters["matches"] = static_cast<double>(matches);
+}
+
+constexpr std::size_t MEGABYTE = 1000 * 1000;
+
+std::string_view typed_line() {
+    std::string_view line = BENCH_LINE;
+    line.remove_suffix(1);  // answer_line removes the line end before answering
+    return line;
+}
+
+void one_pass(benchmark::State& state) {
+    const datafile_recipe recipe{static_cast<std::size_t>(state.range(0)) * MEGABYTE};
+    answer_repeatedly(state, recipe, collect_candidates, typed_line());
+}
+
+void word_by_word(benchmark::State& state) {
+    const datafile_recipe recipe{static_cast<std::size_t>(state.range(0)) * MEGABYTE};
+    answer_repeatedly(state, recipe, collect_candidates_word_by_word, typed_line());
+}
+
+// A datafile of nothing but entries that match EVERYBODY_WORD, each with its own answer:
+// the time per match must stay flat as their number grows.
+void distinct_matches(benchmark::State& state) {
+    const datafile_recipe recipe{0, static_cast<std::size_t>(state.range(0))};
+    answer_repeatedly(state, recipe, collect_candidates, EVERYBODY_WORD);
+    state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(one_pass)->ArgName("MB")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(word_by_word)->ArgName("MB")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(distinct_matches)
+    ->ArgName("answers")
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

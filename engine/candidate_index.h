@@ -1,0 +1,55 @@
+// Finding a candidate by its text in constant time, so that a match costs the same however
+// many candidates there are. Open addressing with linear probing over candidate numbers,
+// kept at most half full: no allocation per candidate (as std::unordered_set would make),
+// and a text is usually found at the first slot probed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "answering.h"
+
+struct candidate_index {
+    struct slot {
+        std::uint32_t hash = 0;
+        std::uint32_t number = 0;  // candidate number from 1; 0 for an empty slot
+    };
+    std::vector<slot> slots;  // empty, or a power of two long
+
+    static std::uint32_t hash_of(std::string_view text) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    }
+
+    // The slot of the candidate with this text, or the empty slot where it belongs.
+    // There must be room: make_room first.
+    slot& find(const std::vector<candidate>& list, std::string_view text, std::uint32_t hash) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            slot& s = slots[i];
+            if (s.number == 0) return s;
+            if (s.hash == hash && list[s.number - 1].text == text) return s;
+        }
+    }
+
+    // Keeps the table at most half full once `count` candidates are in it (may throw
+    // std::bad_alloc).
+    void make_room(std::size_t count) {
+        if (count * 2 <= slots.size()) return;
+        std::vector<slot> old =
+            std::exchange(slots, std::vector<slot>(slots.empty() ? 64 : slots.size() * 2));
+        const std::size_t mask = slots.size() - 1;
+        for (const slot& s : old) {
+            if (s.number == 0) continue;
+            std::size_t i = s.hash & mask;
+            while (slots[i].number != 0)
+                i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
+
+    void clear() { slots = {}; }
+};

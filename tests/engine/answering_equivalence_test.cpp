@@ -1,0 +1,211 @@
+// Answering a line in one pass over the datafile must give exactly what looking up every
+// word on its own gives: the same candidates, hits and order, so the same debug listing,
+// the same reply and the same number of random draws. Checked on generated datafiles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "answering.h"
+#include "datafile.h"
+#include "datafile_entries.h"
+#include "recording_edition.h"
+#include "temporary_directory.h"
+
+namespace {
+
+// Makes datafiles and typed lines from a small vocabulary, so that words repeat, collide
+// in different cases and tie often; every oddity a datafile can hold turns up now and then.
+struct case_maker {
+    std::mt19937 rng;
+
+    explicit case_maker(unsigned seed) : rng(seed) {}
+
+    std::size_t pick(std::size_t n) { return rng() % n; }
+    bool chance(unsigned percent) { return pick(100) < percent; }
+
+    template <class T>
+    const T& one_of(const std::vector<T>& choices) {
+        return choices[pick(choices.size())];
+    }
+
+    std::string mixed_case(std::string word) {
+        for (char& c : word) {
+            if (c >= 'a' && c <= 'z' && chance(30)) c = static_cast<char>(c - 32);
+        }
+        return word;
+    }
+
+    std::string word() {
+        static const std::vector<std::string> vocabulary = {
+            "hi",
+            "hello",
+            "bye",
+            "a",
+            "x",
+            "end.",
+            "end",
+            "cat",
+            "dog",
+            "hi\r",
+            "\xc3\xbc",
+            "\xff",
+            "b|c",
+            "|",
+            "tab\t",
+            "z",
+            std::string("n\0l", 3),
+            "hello2",
+            "hell",
+            "HELLO",
+        };
+        if (chance(3)) return std::string(1 + pick(300), 'w');  // longer than any keyword
+        return mixed_case(one_of(vocabulary));
+    }
+
+    std::string delimiters() {
+        static const std::string set = " \n,-!?;:'`";
+        std::string run;
+        const std::size_t length = 1 + (chance(30) ? pick(4) : 0);
+        for (std::size_t i = 0; i < length; ++i)
+            run += set[pick(set.size())];
+        return run;
+    }
+
+    // Words joined by delimiters, the delimiters sometimes at both ends too. Line ends are
+    // left to the caller: inside a datafile line they would end it.
+    std::string words(std::size_t count, bool in_datafile) {
+        std::string text = chance(20) ? delimiters() : "";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) text += delimiters();
+            text += word();
+        }
+        if (chance(20)) text += delimiters();
+        if (in_datafile) std::erase(text, '\n');
+        return text;
+    }
+
+    std::string answer() {
+        static const std::vector<std::string> answers = {
+            "",
+            "A",
+            "a",
+            "B",
+            "Hi there",
+            "Well, hello - there!",
+            "same",
+            "Same",
+            "x",
+            "\xff\xfe",
+            std::string("nul\0inside", 10),
+        };
+        if (chance(4)) return std::string(250 + pick(20), 'L') + static_cast<char>('a' + pick(3));
+        return one_of(answers);
+    }
+
+    std::string entry_line() {
+        const std::size_t kind = pick(100);
+        if (kind < 5) return words(1 + pick(4), true);                         // no "|": no entry
+        if (kind < 8) return "";                                               // empty line
+        if (kind < 11) return answer() + "|" + std::string(260, 'k') + " hi";  // cut keyword part
+        return answer() + "|" + words(pick(6), true);
+    }
+
+    // A line so long that it spans several reads of the datafile; its "|" may come late.
+    std::string giant_line() {
+        const std::size_t length = DATAFILE_READ_SIZE + pick(100 * 1024);
+        if (chance(30)) return std::string(length, 'g') + "|hi hello";
+        if (chance(20)) return std::string(length, 'g');
+        return answer() + "|" + words(1 + pick(5), true) + " " + std::string(length, 'k');
+    }
+
+    std::string datafile() {
+        std::string text;
+        // Sometimes a long line without "|" first, so that the end of the first read of the
+        // file falls inside one of the entries that follow it.
+        if (chance(5)) text = std::string(DATAFILE_READ_SIZE - pick(3000), 'f') + "\n";
+        const std::size_t entries = pick(60);
+        const bool giant = chance(3);
+        for (std::size_t i = 0; i < entries; ++i) {
+            if (giant && pick(entries) == 0) text += giant_line();
+            text += entry_line();
+            text += chance(10) ? "\r\n" : "\n";
+        }
+        if (chance(30) && !text.empty()) text.pop_back();  // no final line end
+        return text;
+    }
+
+    std::string typed_line() {
+        std::string line = words(1 + pick(10), false);
+        if (!chance(10)) line += '\n';
+        return line;
+    }
+};
+
+using candidate_list = std::vector<std::pair<std::string, std::uint32_t>>;
+
+candidate_list collected(candidate_collector collect, std::string_view line) {
+    collect(line);
+    candidate_list list;
+    for (const candidate& c : candidates)
+        list.emplace_back(c.text, c.hits);
+    release_candidates();
+    return list;
+}
+
+// What the user sees of the line with debug mode on, and the next random number, which
+// tells whether both ways drew equally often.
+struct exchange {
+    std::string output;
+    int next_random;
+    bool operator==(const exchange&) const = default;
+};
+
+exchange handled(candidate_collector collect, std::string line, unsigned seed) {
+    collect_line_candidates = collect;
+    std::srand(seed);
+    recorded_output.clear();
+    handle_line(line);
+    collect_line_candidates = collect_candidates;
+    return {recorded_output, std::rand()};
+}
+
+TEST(AnsweringEquivalence, OnePassGivesWhatWordByWordGives) {
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    std::size_t lines_with_ties = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        case_maker make(seed);
+        const std::string datafile = make.datafile();
+        write_file(path, datafile);
+        use_datafile(path);
+        debug_mode = true;
+        for (int n = 0; n < 4; ++n) {
+            const std::string line = make.typed_line();
+            const std::string context = "seed " + std::to_string(seed) + ", line '" + line + "'";
+            const std::string without_end =
+                line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+
+            const candidate_list one_pass = collected(collect_candidates, without_end);
+            ASSERT_EQ(one_pass, collected(collect_candidates_word_by_word, without_end)) << context;
+            ASSERT_EQ(handled(collect_candidates, line, seed),
+                      handled(collect_candidates_word_by_word, line, seed))
+                << context;
+
+            std::uint32_t most = 0, at_most = 0;
+            for (const auto& [text, hits] : one_pass) {
+                if (hits > most) most = hits, at_most = 0;
+                if (hits == most) ++at_most;
+            }
+            if (at_most > 1) ++lines_with_ties;
+        }
+    }
+    // The cases must exercise the random tie-break, not just agree on nothing.
+    EXPECT_GT(lines_with_ties, 100u);
+}
+
+}  // namespace
