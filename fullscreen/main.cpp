@@ -1,4 +1,6 @@
 // quazzle: the full-screen edition, a private chat on the text console.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,14 @@
 #include "version.h"
 
 namespace {
+
+// Curses draws on standard output; anywhere else the screen would be lost, so say where
+// the conversation can be had instead.
+void require_terminal_output() {
+    if (isatty(STDOUT_FILENO)) return;
+    std::fprintf(stderr, "Quazzle needs a terminal on standard output; try quazzle-portable.\n");
+    std::exit(1);
+}
 
 // The layout needs the whole 80 x 25 screen.
 void require_screen_size() {
@@ -55,6 +65,7 @@ int exchange_start_column() {
 int main() {
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
+    require_terminal_output();
     console_start();
     require_screen_size();
     console_clear();

@@ -4,6 +4,7 @@
 // entry and asked for it), ends with status 0, and that no file in its directory changed
 // except by the entries it was taught.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -48,7 +49,8 @@ struct fullscreen_case {
     std::vector<step> steps{};
     std::map<std::string, std::string> taught{};  // what the steps append, by file name
     void (*prepare)(const fs::path&) = nullptr;
-    bool hang_up = false;  // the terminal hangs up after the steps: no probe, no /quit
+    bool hang_up = false;       // the terminal hangs up after the steps: no probe, no /quit
+    bool unprivileged = false;  // run as a user without root's power over file permissions
 };
 
 std::ostream& operator<<(std::ostream& out, const fullscreen_case& c) {
@@ -84,6 +86,26 @@ void take_step(terminal_screen& terminal, const step& s) {
 
 const std::string PROBE_ENTRY = "Probe answer|zzprobe\n";
 
+constexpr const char* UNPRIVILEGED = "65534";
+
+// The command that runs `program` as an unprivileged user, so that file permissions hold
+// even when the tests run as root. The program is copied where that user can reach it, and
+// the working directory opened to it. Empty when that cannot be done here.
+std::vector<std::string> unprivileged_command(const temporary_directory& program_directory,
+                                              const fs::path& working_directory) {
+    if (geteuid() != 0) return command();
+    if (!fs::exists("/usr/bin/setpriv")) return {};
+    const fs::path copy = program_directory.path / "quazzle";
+    fs::copy_file(PROGRAM, copy);
+    fs::permissions(program_directory.path, fs::perms(0755));
+    fs::permissions(working_directory, fs::perms::others_all, fs::perm_options::add);
+    std::vector<std::string> words = {"/usr/bin/setpriv", std::string("--reuid=") + UNPRIVILEGED,
+                                      std::string("--regid=") + UNPRIVILEGED, "--clear-groups"};
+    for (const std::string& word : command())
+        words.push_back(word == PROGRAM ? copy.string() : word);
+    return words;
+}
+
 class HostileFullscreen : public testing::TestWithParam<fullscreen_case> {};
 
 TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
@@ -97,6 +119,11 @@ TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
 
     terminal_options options;
     options.argv = command();
+    temporary_directory program_directory;
+    if (c.unprivileged) {
+        options.argv = unprivileged_command(program_directory, directory.path);
+        if (options.argv.empty()) GTEST_SKIP() << "setpriv is missing: cannot drop root";
+    }
     options.directory = directory.path.string();
     auto terminal = terminal_start(options);
     ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...", patience()))
@@ -220,6 +247,18 @@ std::vector<fullscreen_case> fullscreen_cases() {
         .steps = {{"/file /dev/zero\r", refused("/dev/zero")}, {"hi\r", "Old answer"}},
     });
     cases.push_back({
+        .name = "FileAtAReadOnlyFile",
+        .datafile = "Old answer|hi\n",
+        .steps = {{"/file ro.dat\r", refused("ro.dat")}, {"hi\r", "Old answer"}},
+        .prepare =
+            [](const fs::path& d) {
+                write_file((d / "ro.dat").string(), "Read-only answer|hi\n");
+                fs::permissions(d / "ro.dat", fs::perms(0444));
+                fs::permissions(d / "quazzle.dat", fs::perms(0666));
+            },
+        .unprivileged = true,
+    });
+    cases.push_back({
         .name = "FileInAMissingDirectory",
         .datafile = "Old answer|hi\n",
         .steps = {{"/file missing/x.dat\r", refused("missing/x.dat")}, {"hi\r", "Old answer"}},
@@ -253,5 +292,70 @@ std::string case_name(const testing::TestParamInfo<fullscreen_case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Fullscreen, HostileFullscreen, testing::ValuesIn(fullscreen_cases()),
                          case_name);
+
+// Starts that cannot give a conversation: a clear message on the terminal, status 1, and no
+// file in the directory changed.
+struct refused_start {
+    std::string name;
+    std::vector<std::string> (*argv)(const temporary_directory& program_directory,
+                                     const fs::path& working_directory);
+    void (*prepare)(const fs::path&);
+    std::string message;
+    bool splash_first = false;  // the message follows the splash and its key
+};
+
+std::ostream& operator<<(std::ostream& out, const refused_start& c) {
+    return out << c.name;
+}
+
+// The program started by a shell that first points its standard output elsewhere.
+template <const char* redirection>
+std::vector<std::string> with_output(const temporary_directory&, const fs::path&) {
+    return {"/bin/sh", "-c", std::string("exec \"$0\" ") + redirection, PROGRAM};
+}
+constexpr char CLOSED[] = ">&-";
+constexpr char FULL[] = ">/dev/full";
+
+const std::string NO_TERMINAL =
+    "Quazzle needs a terminal on standard output; try quazzle-portable.";
+
+std::vector<refused_start> refused_starts() {
+    return {
+        {"StandardOutputClosed", with_output<CLOSED>, nullptr, NO_TERMINAL},
+        {"StandardOutputFull", with_output<FULL>, nullptr, NO_TERMINAL},
+        {"ReadOnlyDatafile", unprivileged_command,
+         [](const fs::path& d) { fs::permissions(d / "quazzle.dat", fs::perms(0444)); },
+         "Could not open 'quazzle.dat' .Aborting", true},
+    };
+}
+
+class RefusedStart : public testing::TestWithParam<refused_start> {};
+
+TEST_P(RefusedStart, SaysWhyAndEndsWithStatus1) {
+    const refused_start& c = GetParam();
+    temporary_directory directory;
+    write_file(directory.file("quazzle.dat"), "A|hi\n");
+    if (c.prepare) c.prepare(directory.path);
+    const directory_contents before = snapshot(directory.path);
+    temporary_directory program_directory;
+    terminal_options options;
+    options.argv = c.argv(program_directory, directory.path);
+    if (options.argv.empty()) GTEST_SKIP() << "setpriv is missing: cannot drop root";
+    options.directory = directory.path.string();
+    auto terminal = terminal_start(options);
+    if (c.splash_first) {
+        ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...", patience()))
+            << dump(*terminal);
+        terminal_send(*terminal, "x");
+    }
+    EXPECT_TRUE(terminal_wait_for_text(*terminal, c.message, patience())) << dump(*terminal);
+    EXPECT_EQ(terminal_wait_exit(*terminal, patience()), 1) << dump(*terminal);
+    expect_same_files(snapshot(directory.path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fullscreen, RefusedStart, testing::ValuesIn(refused_starts()),
+                         [](const testing::TestParamInfo<refused_start>& started) {
+                             return started.param.name;
+                         });
 
 }  // namespace
