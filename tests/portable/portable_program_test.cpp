@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "program_run.h"
+#include "session_texts.h"
 #include "temporary_directory.h"
 
 namespace {
 
-const std::string FALLBACK = "Could you repeat this in other words... I don't understand it!\n";
 const std::string SPLASH =
     "Quazzle version 1.1i\nThe do-it-yourself-offline IRC\n\n\n\n"
     "(c) 2026 The Quazzle developers\nFree software, MIT licence\n\n\n\n\nPress any key...\n";
@@ -44,9 +44,10 @@ TEST_F(PortableProgram, AnswersThroughAPipeWithEchoAndALineEndAfterEveryLine) {
               "Welcome\n"
               ">hi\nHello, you!\n"
               "\n"
-              ">what now\n" + FALLBACK + "\n" +
-              ">bye\nBye.\n"
-              "\n");
+              ">what now\n" +
+                  FALLBACK + "\n" +
+                  ">bye\nBye.\n"
+                  "\n");
 }
 
 TEST_F(PortableProgram, OnATerminalShowsSplashAndPromptButNoEcho) {
@@ -103,7 +104,8 @@ TEST_F(PortableProgram, TakesOverLongLinesInPiecesOf253) {
 
 TEST_F(PortableProgram, SameInputGivesTheSameAnswersInEveryRun) {
     std::string data;
-    for (char c = 'a'; c <= 'j'; ++c) data += std::string("Answer ") + c + "|tie\n";
+    for (char c = 'a'; c <= 'j'; ++c)
+        data += std::string("Answer ") + c + "|tie\n";
     write_file(datafile(), data);
     const std::string input = "tie\ntie\ntie\ntie\ntie\ntie\n";
     const std::string first = session(input);
@@ -113,17 +115,7 @@ TEST_F(PortableProgram, SameInputGivesTheSameAnswersInEveryRun) {
 
 TEST_F(PortableProgram, CommandsOfThePortableEdition) {
     write_file(datafile(), "A|a\n");
-    const std::string help =
-        ">>\n"
-        ">> Avaliable commands:\n"
-        ">> ~~~~~~~~~~~~~~~~~~~\n"
-        ">> /quit              Quits Quazzle\n"
-        ">> /new               Add new keywords to the datafile\n"
-        ">> /debug             Toggle debug mode\n"
-        ">> /file <filename>   Open/create a new datafile\n"
-        ">> /clear             Clear screen\n"
-        ">> /help              Show this help screen\n"
-        ">>\n";
+    const std::string& help = PORTABLE_HELP;
     struct command_case {
         std::string line;
         std::string output;
@@ -188,7 +180,8 @@ TEST_F(PortableProgram, NewTeachesAnEntryThatAnswersTheNextLine) {
 
 TEST_F(PortableProgram, NewStoresNothingWhenCanceledRefusedOrCutShort) {
     const std::string before = "A|a\n";
-    const std::string asked = ">> Quazzle. Add keywords and answer to datafile.\n>> Enter keywords: \n";
+    const std::string asked =
+        ">> Quazzle. Add keywords and answer to datafile.\n>> Enter keywords: \n";
     const std::string canceled = ">> Canceled.\n";
     struct refusal_case {
         std::string input;

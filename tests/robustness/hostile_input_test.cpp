@@ -130,17 +130,7 @@ std::string refused(const std::string& name) {
 
 const std::string ABORTED = "Could not open 'quazzle.dat' .Aborting \n";
 
-const std::string HELP = command_output(
-    ">>\n"
-    ">> Avaliable commands:\n"
-    ">> ~~~~~~~~~~~~~~~~~~~\n"
-    ">> /quit              Quits Quazzle\n"
-    ">> /new               Add new keywords to the datafile\n"
-    ">> /debug             Toggle debug mode\n"
-    ">> /file <filename>   Open/create a new datafile\n"
-    ">> /clear             Clear screen\n"
-    ">> /help              Show this help screen\n"
-    ">>\n");
+const std::string HELP = command_output(PORTABLE_HELP);
 
 // A line with every byte from 128 to 255: one word, since none of them is a delimiter.
 std::string high_bytes() {

@@ -8,6 +8,19 @@
 inline const std::string FALLBACK =
     "Could you repeat this in other words... I don't understand it!\n";
 
+// The help of the portable program, which lists no /system.
+inline const std::string PORTABLE_HELP =
+    ">>\n"
+    ">> Avaliable commands:\n"
+    ">> ~~~~~~~~~~~~~~~~~~~\n"
+    ">> /quit              Quits Quazzle\n"
+    ">> /new               Add new keywords to the datafile\n"
+    ">> /debug             Toggle debug mode\n"
+    ">> /file <filename>   Open/create a new datafile\n"
+    ">> /clear             Clear screen\n"
+    ">> /help              Show this help screen\n"
+    ">>\n";
+
 // A line (with its line end, if it has one) answered with `reply`.
 inline std::string answered(const std::string& line, const std::string& reply) {
     return ">" + line + reply + "\n";
