@@ -2,6 +2,9 @@
 # Builds Quazzle and runs the whole test suite.
 #   ./test.sh              the normal build, in build/
 #   ./test.sh --sanitize   the same tests built with AddressSanitizer and UBSan, in build-asan/
+#   ./test.sh --sanitize-threads
+#                          the engine's tests, which scan datafiles on several threads, built
+#                          with ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +18,12 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 tools/install-dependencies
+if [ "${1:-}" = "--sanitize-threads" ]; then
+    cmake -S . -B build-tsan -DQUAZZLE_SANITIZE_THREADS=ON -DQUAZZLE_BENCHMARKS=OFF >/dev/null
+    cmake --build build-tsan -j "$(nproc)" --target engine_test
+    TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/engine/engine_test
+    exit
+fi
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"

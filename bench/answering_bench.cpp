@@ -56,8 +56,9 @@ std::size_t use_datafile(const datafile_recipe& recipe) {
 
 // Answers `line` with `collect` over and over, as answer_line would; reports the bytes of
 // the datafile read per second and how many keyword matches the line had.
-void answer_repeatedly(benchmark::State& state, const datafile_recipe& recipe,
-                       candidate_collector collect, std::string_view line) {
+template <class Collect>
+void answer_repeatedly(benchmark::State& state, const datafile_recipe& recipe, Collect collect,
+                       std::string_view line) {
     const std::size_t file_size = use_datafile(recipe);
     std::uint64_t matches = 0;
     for (auto _ : state) {
@@ -85,6 +86,17 @@ void one_pass(benchmark::State& state) {
     answer_repeatedly(state, recipe, collect_candidates, typed_line());
 }
 
+// The 100 MB datafile in a given number of parts, scanned side by side: how the one pass
+// scales with processors (one part is the one pass on a single processor).
+void one_pass_in_parts(benchmark::State& state) {
+    const datafile_recipe recipe{100 * MEGABYTE};
+    const std::size_t parts = static_cast<std::size_t>(state.range(0));
+    const auto in_parts = [parts](std::string_view line) {
+        collect_candidates_in_parts(line, parts);
+    };
+    answer_repeatedly(state, recipe, in_parts, typed_line());
+}
+
 void word_by_word(benchmark::State& state) {
     const datafile_recipe recipe{static_cast<std::size_t>(state.range(0)) * MEGABYTE};
     answer_repeatedly(state, recipe, collect_candidates_word_by_word, typed_line());
@@ -101,6 +113,7 @@ void distinct_matches(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(one_pass)->ArgName("MB")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_pass_in_parts)->ArgName("parts")->DenseRange(1, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(word_by_word)->ArgName("MB")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(distinct_matches)
     ->ArgName("answers")

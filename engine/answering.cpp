@@ -1,13 +1,20 @@
 #include "answering.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <new>
+#include <thread>
 
 #include "candidate_index.h"
 #include "commands.h"
 #include "datafile.h"
+#include "datafile_parts.h"
 #include "datafile_scan.h"
 #include "edition_io.h"
 #include "line_words.h"
@@ -41,21 +48,101 @@ void start_candidate_list() {
     }
 }
 
-// Adds `hits` to the answer's candidate, making it when it is new.
-void record_match(std::string_view answer, std::uint32_t hits,
-                  std::pair<std::size_t, std::uint64_t> report) {
+// The candidate with the text of `found` in `list` takes its hits and, when earlier, its
+// first report; without one, `found` joins the list. May throw std::bad_alloc.
+template <class Found>
+void add_to_candidate(std::vector<candidate>& list, candidate_index& by_text, Found&& found) {
+    by_text.make_room(list.size() + 1);
+    const std::uint32_t hash = candidate_index::hash_of(found.text);
+    candidate_index::slot& slot = by_text.find(list, found.text, hash);
+    if (slot.number != 0) {
+        candidate& c = list[slot.number - 1];
+        c.hits += found.hits;
+        if (found.first_report < c.first_report) c.first_report = found.first_report;
+        return;
+    }
+    list.push_back({std::string(std::forward<Found>(found).text), found.hits, found.first_report});
+    slot = {hash, static_cast<std::uint32_t>(list.size())};
+}
+
+// One keyword match, before it is a candidate: the answer is copied only if it is new.
+struct match {
+    std::string_view text;
+    std::uint32_t hits;
+    std::pair<std::size_t, std::uint64_t> first_report;
+};
+
+// What one part of the datafile gives, kept apart from the other parts scanned at the same
+// time: they share only the line's words, which nobody changes while they run.
+struct part_scan {
+    datafile_part part;
+    std::vector<candidate> found;
+    candidate_index by_text;
+    bool out_of_memory = false;
+};
+
+// One read buffer for each part that can be scanned at the same time.
+datafile_read_buffer part_buffers[MAX_DATAFILE_PARTS];
+
+void scan_part(part_scan& scan, const line_words& words, int fd, datafile_read_buffer& reads) {
     try {
-        candidates_by_text.make_room(candidates.size() + 1);
-        const std::uint32_t hash = candidate_index::hash_of(answer);
-        candidate_index::slot& slot = candidates_by_text.find(candidates, answer, hash);
-        if (slot.number != 0) {
-            candidate& c = candidates[slot.number - 1];
-            c.hits += hits;
-            if (report < c.first_report) c.first_report = report;
-            return;
+        for_each_datafile_keyword(
+            fd, scan.part, reads,
+            [&](const datafile_entry& entry, std::uint64_t line_start, std::string_view keyword) {
+                if (const line_word* word = words.find(keyword)) {
+                    add_to_candidate(
+                        scan.found, scan.by_text,
+                        match{entry.answer, word->count, {word->first_position, line_start}});
+                }
+            });
+    } catch (const std::bad_alloc&) {
+        scan.out_of_memory = true;  // reported once every part has ended
+    }
+}
+
+// Scans the parts: side by side, the first on this thread and the others on threads of
+// their own, a part whose thread cannot be started here afterwards; or all here in turn.
+void scan_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t count,
+                const line_words& words, int fd, part_scanning how) {
+    if (how == part_scanning::one_after_another) {
+        for (std::size_t i = 0; i < count; ++i)
+            scan_part(scans[i], words, fd, part_buffers[i]);
+        return;
+    }
+    std::array<std::thread, MAX_DATAFILE_PARTS> helpers;
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            helpers[i] = std::thread(scan_part, std::ref(scans[i]), std::cref(words), fd,
+                                     std::ref(part_buffers[i]));
+        } catch (const std::exception&) {
+            // no thread to be had (std::system_error, std::bad_alloc): scanned below
         }
-        candidates.push_back({std::string(answer), hits, report});
-        slot = {hash, static_cast<std::uint32_t>(candidates.size())};
+    }
+    scan_part(scans[0], words, fd, part_buffers[0]);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (helpers[i].joinable()) {
+            helpers[i].join();
+        } else {
+            scan_part(scans[i], words, fd, part_buffers[i]);
+        }
+    }
+}
+
+// Makes the parts' candidates the line's: the first part's as they are, then each later
+// part's added to them in turn and released, so that no more than one part's list is held
+// twice over at a time.
+void merge_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+    }
+    candidates = std::move(scans[0].found);
+    candidates_by_text = std::move(scans[0].by_text);
+    try {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (candidate& c : scans[i].found)
+                add_to_candidate(candidates, candidates_by_text, std::move(c));
+            scans[i] = part_scan{};
+        }
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }
@@ -77,7 +164,11 @@ void release_candidates() {
 }
 
 void add_candidate(std::string_view answer) {
-    record_match(answer, 1, {0, candidates.size()});
+    try {
+        add_to_candidate(candidates, candidates_by_text, match{answer, 1, {0, 0}});
+    } catch (const std::bad_alloc&) {
+        out_of_memory(">> Oops, no memory... \n", true);
+    }
 }
 
 void collect_candidates_word_by_word(std::string_view line) {
@@ -86,16 +177,22 @@ void collect_candidates_word_by_word(std::string_view line) {
 }
 
 void collect_candidates(std::string_view line) {
+    collect_candidates_in_parts(line, datafile_part_count(fileno(datafile_stream)));
+}
+
+void collect_candidates_in_parts(std::string_view line, std::size_t parts, part_scanning how) {
     start_candidate_list();
     const line_words words = words_of_line(line);
     if (words.words.empty()) return;
-    for_each_datafile_keyword(
-        fileno(datafile_stream),
-        [&](const datafile_entry& entry, std::uint64_t entry_number, std::string_view keyword) {
-            if (const line_word* word = words.find(keyword)) {
-                record_match(entry.answer, word->count, {word->first_position, entry_number});
-            }
-        });
+    const int fd = fileno(datafile_stream);
+    const std::size_t count = std::clamp<std::size_t>(parts, 1, MAX_DATAFILE_PARTS);
+    struct stat status;
+    const off_t size = fstat(fd, &status) == 0 ? status.st_size : 0;
+    std::array<part_scan, MAX_DATAFILE_PARTS> scans;
+    for (std::size_t i = 0; i < count; ++i)
+        scans[i].part = nth_datafile_part(size, count, i);
+    scan_parts(scans, count, words, fd, how);
+    merge_parts(scans, count);
     // Word by word, an answer is first reported by its earliest word, then its earliest entry.
     const auto by_first_report = [](const candidate& a, const candidate& b) {
         return a.first_report < b.first_report;

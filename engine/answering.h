@@ -12,8 +12,9 @@
 struct candidate {
     std::string text;
     std::uint32_t hits = 0;
-    // Where the answer was first reported: (position of the word in the line, entry number
-    // in the file). Answering word by word reports candidates in this order.
+    // Where the answer was first reported: (position of the word in the line, where the
+    // entry's line starts in the file). Answering word by word reports candidates in this
+    // order.
     std::pair<std::size_t, std::uint64_t> first_report{};
 };
 
@@ -47,8 +48,19 @@ void choose_reply();
 void collect_candidates_word_by_word(std::string_view line);
 
 // Fills `candidates` for a line without its line end in one scan of the datafile. Gives
-// exactly what collect_candidates_word_by_word gives: same texts, hits and order.
+// exactly what collect_candidates_word_by_word gives: same texts, hits and order. A large
+// datafile is scanned in parts side by side (datafile_parts.h).
 void collect_candidates(std::string_view line);
+
+// How the parts of a datafile are scanned: side by side, each on a thread of its own, or
+// one after another on the calling thread (for the fuzzer, which runs thousands of lines
+// a second and gains nothing from threads).
+enum class part_scanning { side_by_side, one_after_another };
+
+// collect_candidates with the datafile in `parts` parts (1 to MAX_DATAFILE_PARTS), whatever
+// its size: the tests split small files this way.
+void collect_candidates_in_parts(std::string_view line, std::size_t parts,
+                                 part_scanning how = part_scanning::side_by_side);
 
 // How answer_line fills `candidates`: collect_candidates. The equivalence test and the
 // whole-process benchmark put collect_candidates_word_by_word in its place.

@@ -15,6 +15,7 @@
 
 #include "answering.h"
 #include "datafile.h"
+#include "datafile_parts.h"
 #include "recording_edition.h"
 #include "temporary_directory.h"
 
@@ -121,12 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<counted_answer> word_by_word = current_candidates();
     collect_candidates(line);
     const std::vector<counted_answer> one_pass = current_candidates();
+    // The file in parts, as a large one is scanned; the count varies with it. The parts are
+    // scanned in turn: starting threads for every input would cut the fuzzer's pace a
+    // hundredfold, and the tests run the threads under ThreadSanitizer.
+    collect_candidates_in_parts(line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
+                                part_scanning::one_after_another);
+    const std::vector<counted_answer> in_parts = current_candidates();
     release_candidates();
     const std::vector<counted_answer> model = model_candidates(datafile, line);
 
-    if (word_by_word != model || one_pass != model) {
+    if (word_by_word != model || one_pass != model || in_parts != model) {
         report("word by word", word_by_word);
         report("one pass", one_pass);
+        report("one pass in parts", in_parts);
         report("model", model);
         std::abort();
     }

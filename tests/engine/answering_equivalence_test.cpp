@@ -1,6 +1,7 @@
 // Answering a line in one pass over the datafile must give exactly what looking up every
 // word on its own gives: the same candidates, hits and order, so the same debug listing,
-// the same reply and the same number of random draws. Checked on generated datafiles.
+// the same reply and the same number of random draws, whether the file is scanned whole
+// or in parts side by side. Checked on generated datafiles.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -148,13 +149,17 @@ struct case_maker {
 
 using candidate_list = std::vector<std::pair<std::string, std::uint32_t>>;
 
-candidate_list collected(candidate_collector collect, std::string_view line) {
-    collect(line);
+candidate_list listed_candidates() {
     candidate_list list;
     for (const candidate& c : candidates)
         list.emplace_back(c.text, c.hits);
     release_candidates();
     return list;
+}
+
+candidate_list collected(candidate_collector collect, std::string_view line) {
+    collect(line);
+    return listed_candidates();
 }
 
 // What the user sees of the line with debug mode on, and the next random number, which
@@ -192,6 +197,11 @@ TEST(AnsweringEquivalence, OnePassGivesWhatWordByWordGives) {
 
             const candidate_list one_pass = collected(collect_candidates, without_end);
             ASSERT_EQ(one_pass, collected(collect_candidates_word_by_word, without_end)) << context;
+            // The same file cut into parts scanned side by side, as a large one would be.
+            for (const std::size_t parts : {2u, 3u, 8u}) {
+                collect_candidates_in_parts(without_end, parts);
+                ASSERT_EQ(listed_candidates(), one_pass) << context << ", " << parts << " parts";
+            }
             ASSERT_EQ(handled(collect_candidates, line, seed),
                       handled(collect_candidates_word_by_word, line, seed))
                 << context;

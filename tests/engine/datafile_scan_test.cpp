@@ -1,14 +1,19 @@
 // The pieces of the one-pass scan: byte bits must mark what the plain tests mark, and
 // splitting words out of the bits must give the word splitter's words, wherever the words
-// fall against the 64-bit words of the maps.
+// fall against the 64-bit words of the maps. Parts of a file, scanned one after the other,
+// must give every entry exactly once, wherever the boundaries fall.
 #include "datafile_scan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "temporary_directory.h"
 #include "words.h"
 
 namespace {
@@ -79,6 +84,106 @@ TEST(DatafileScan, FindsTheFirstBarOrLineEnd) {
         EXPECT_EQ(find_bar_or_line_end(text.data(), from, size),
                   std::min(counted.find_first_of("|\n", from), size))
             << "case " << n;
+    }
+}
+
+// One reported keyword: the entry's answer, where its line starts, the keyword.
+using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
+
+std::vector<keyword_report> scanned(int fd, std::vector<datafile_part> parts) {
+    static datafile_read_buffer reads;
+    std::vector<keyword_report> reports;
+    for (const datafile_part& part : parts) {
+        for_each_datafile_keyword(
+            fd, part, reads,
+            [&](const datafile_entry& entry, std::uint64_t line_start, std::string_view keyword) {
+                reports.emplace_back(entry.answer, line_start, keyword);
+            });
+    }
+    return reports;
+}
+
+// The same from the file's text, line by line with the plain word splitter.
+std::vector<keyword_report> modelled(const std::string& text) {
+    std::vector<keyword_report> reports;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t bar = line.find('|');
+        if (bar != std::string_view::npos) {
+            const std::string answer(line.substr(0, std::min(bar, ANSWER_LIMIT)));
+            for_each_word(line.substr(bar + 1, KEYWORD_PART_LIMIT), [&](std::string_view word) {
+                reports.emplace_back(answer, start, word);
+            });
+        }
+        start = end + 1;
+    }
+    return reports;
+}
+
+class DatafileParts : public ::testing::Test {
+protected:
+    temporary_directory directory;
+    std::string text;
+    int fd = -1;
+
+    void write(std::string content) {
+        text = std::move(content);
+        write_file(directory.file("quazzle.dat"), text);
+        fd = open(directory.file("quazzle.dat").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override {
+        if (fd >= 0) close(fd);
+    }
+};
+
+TEST_F(DatafileParts, TwoPartsGiveEveryEntryOnceWhereverTheyAreCut) {
+    // Short lines, lines without "|", empty lines, CRLF, a line longer than one read, and
+    // a last line without a line end.
+    const std::string head = "a|one two\nb|three\n\nno bar here\nc|\n|four\r\nd|five, six\n";
+    const std::string giant = "g|seven " + std::string(DATAFILE_READ_SIZE + 1000, 'x') + " eight\n";
+    const std::string tail = "e|nine\nf|ten eleven";
+    write(head + giant + tail);
+    const std::vector<keyword_report> whole = modelled(text);
+    ASSERT_EQ(scanned(fd, {datafile_part{}}), whole);
+
+    std::vector<off_t> cuts;
+    for (std::size_t at = 0; at <= head.size() + 10; ++at)
+        cuts.push_back(static_cast<off_t>(at));
+    for (std::size_t at = head.size() + 10; at < head.size() + giant.size(); at += 4099)
+        cuts.push_back(static_cast<off_t>(at));
+    for (std::size_t at = head.size() + giant.size() - 10; at <= text.size() + 2; ++at)
+        cuts.push_back(static_cast<off_t>(at));
+    for (const off_t cut : cuts) {
+        ASSERT_EQ(scanned(fd, {{0, cut}, {cut, datafile_part{}.to}}), whole) << "cut at " << cut;
+    }
+}
+
+TEST_F(DatafileParts, NthPartsCoverTheFileWithoutGapsOrOverlaps) {
+    std::mt19937 rng(11);
+    std::string content;
+    for (int i = 0; i < 400; ++i)
+        content += std::string(rng() % 4, 'a') + "|" + std::string(1 + rng() % 6, 'k') + " z\n";
+    write(content);
+    const std::vector<keyword_report> whole = modelled(text);
+    for (std::size_t count = 1; count <= MAX_DATAFILE_PARTS; ++count) {
+        std::vector<datafile_part> parts;
+        for (std::size_t n = 0; n < count; ++n) {
+            parts.push_back(nth_datafile_part(static_cast<off_t>(text.size()), count, n));
+            if (n > 0) {
+                EXPECT_EQ(parts[n].from, parts[n - 1].to);
+            }
+        }
+        EXPECT_EQ(parts.front().from, 0);
+        EXPECT_EQ(parts.back().to, datafile_part{}.to);  // the last reads on to the end
+        EXPECT_EQ(scanned(fd, parts), whole) << count << " parts";
+    }
+    // A file smaller than the number of parts leaves some parts empty.
+    for (std::size_t n = 0; n < 8; ++n) {
+        const datafile_part part = nth_datafile_part(3, 8, n);
+        EXPECT_LE(part.from, part.to);
+        EXPECT_LE(part.from, 3);
     }
 }
 

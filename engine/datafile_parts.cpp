@@ -1,0 +1,30 @@
+#include "datafile_parts.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// The processors this program may run on: fewer than the machine has when it is confined
+// to some of them.
+std::size_t usable_processors() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+std::size_t datafile_part_count(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || status.st_size < 2 * MIN_DATAFILE_PART_BYTES) return 1;
+    const auto by_size = static_cast<std::size_t>(status.st_size / MIN_DATAFILE_PART_BYTES);
+    return std::clamp<std::size_t>(std::min(by_size, usable_processors()), 1, MAX_DATAFILE_PARTS);
+}

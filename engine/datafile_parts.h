@@ -1,0 +1,38 @@
+// Splitting a large datafile into parts that are scanned side by side, one processor each.
+// A line belongs to the part in which its first byte lies, so every entry is seen exactly
+// once whatever the part boundaries cut through.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <limits>
+
+inline constexpr std::size_t MAX_DATAFILE_PARTS = 8;
+
+// A part is worth its own thread from this size on: a thread costs tens of microseconds to
+// start, a part this large takes milliseconds to scan.
+inline constexpr off_t MIN_DATAFILE_PART_BYTES = off_t{4} << 20;
+
+// The entries whose lines start at byte `from` or later and before byte `to`.
+struct datafile_part {
+    off_t from = 0;
+    off_t to = std::numeric_limits<off_t>::max();
+};
+
+// Part `n` (from 0) of `count` parts of a file of `size` bytes. The last part runs on to
+// the end of the file, however long it has grown since `size` was taken.
+inline datafile_part nth_datafile_part(off_t size, std::size_t count, std::size_t n) {
+    const off_t whole = static_cast<off_t>(count);
+    const auto boundary = [&](std::size_t k) {  // size * k / count, without overflow
+        const off_t kth = static_cast<off_t>(k);
+        return size / whole * kth + size % whole * kth / whole;
+    };
+    datafile_part part{boundary(n), boundary(n + 1)};
+    if (n + 1 == count) part.to = std::numeric_limits<off_t>::max();
+    return part;
+}
+
+// How many parts to scan the file behind `fd` in: one per MIN_DATAFILE_PART_BYTES, no more
+// than the processors this program may run on or MAX_DATAFILE_PARTS, and at least one.
+std::size_t datafile_part_count(int fd);
