@@ -232,37 +232,4 @@ TEST_F(PortableProgram, AFailedAppendLeavesTheDatafileAsItWas) {
     EXPECT_EQ(read_file(datafile()), before);
 }
 
-// A datafile large enough to be scanned in parts side by side: the listing must hold every
-// match once, in the order of first report (word of the line, then place in the file),
-// wherever the parts begin and end.
-TEST_F(PortableProgram, ALargeDatafileGivesTheSameListingAsASmallOne) {
-    std::string data = "Shared|yak zebra\n";
-    std::vector<std::string> by_zebra = {"Shared"}, by_yak;
-    for (int i = 0; data.size() < (24u << 20); ++i) {
-        if (i % 2000 == 0) {
-            const std::string n = std::to_string(i / 2000);
-            data += "Z " + n + "|zebra\nY " + n + "|yak\n";
-            by_zebra.push_back("Z " + n);
-            by_yak.push_back("Y " + n);
-        }
-        data += "Filler " + std::to_string(i % 1000) + "|alpha beta, gamma delta\n";
-    }
-    data += "Shared|zebra";  // the last line, without a line end
-    write_file(datafile(), data);
-
-    std::string listing = ">> Keyword(s) match(es) " +
-                          std::to_string(by_zebra.size() + by_yak.size()) + " answer(s): (hits) \n";
-    std::size_t number = 0;
-    for (const auto* answers : {&by_zebra, &by_yak}) {
-        for (const std::string& answer : *answers) {
-            const int hits = answer == "Shared" ? 3 : 1;
-            listing += ">> " + std::to_string(++number) + ": '" + answer + "' (" +
-                       std::to_string(hits) + ")\n";
-        }
-    }
-    listing += ">> (Answer selected is:)\nShared\n";
-    const std::string output = session("/debug\nzebra yak\n");
-    EXPECT_NE(output.find(listing), std::string::npos) << output.substr(0, 2000);
-}
-
 }  // namespace

@@ -1,7 +1,10 @@
 #include "hostile_files.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -59,4 +62,31 @@ std::string random_bytes(std::size_t size) {
     for (char& b : bytes)
         b = static_cast<char>(byte(generator));
     return bytes;
+}
+
+bool can_become_unprivileged() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(UNPRIVILEGED) == 0 && setuid(UNPRIVILEGED) == 0
+                  ? 0
+                  : 1);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void hand_over(const fs::path& directory, uid_t user) {
+    if (lchown(directory.c_str(), user, user) != 0) throw std::runtime_error("lchown failed");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        if (lchown(entry.path().c_str(), user, user) != 0) {
+            throw std::runtime_error("lchown failed");
+        }
+    }
+}
+
+std::string program_copy_for(const std::string& program, const fs::path& directory) {
+    const fs::path copy = directory / fs::path(program).filename();
+    fs::copy_file(program, copy);
+    fs::permissions(directory, fs::perms(0755));
+    fs::permissions(copy, fs::perms(0755));
+    return copy.string();
 }

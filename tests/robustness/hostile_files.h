@@ -2,6 +2,8 @@
 // random bytes for a datafile.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -19,3 +21,16 @@ void make_fifo(const std::filesystem::path& path);
 
 // The same bytes in every run.
 std::string random_bytes(std::size_t size);
+
+// The unprivileged user that cases needing one run as when the tests run as root.
+constexpr uid_t UNPRIVILEGED = 65534;
+
+// Whether a child can become the unprivileged user (not in every container).
+bool can_become_unprivileged();
+
+// Gives the directory and everything in it to `user`, keeping the modes.
+void hand_over(const std::filesystem::path& directory, uid_t user);
+
+// A copy of `program` in `directory` that anybody can run: the program itself may lie in a
+// directory the unprivileged user cannot enter.
+std::string program_copy_for(const std::string& program, const std::filesystem::path& directory);

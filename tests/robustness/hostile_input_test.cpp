@@ -45,19 +45,6 @@ std::ostream& operator<<(std::ostream& out, const hostile_case& c) {
     return out << c.name;
 }
 
-// The unprivileged user that the permission cases run as when the tests run as root.
-constexpr uid_t UNPRIVILEGED = 65534;
-
-// Gives the directory and everything in it to `user`, keeping the modes.
-void hand_over(const fs::path& directory, uid_t user) {
-    if (lchown(directory.c_str(), user, user) != 0) throw std::runtime_error("lchown failed");
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-        if (lchown(entry.path().c_str(), user, user) != 0) {
-            throw std::runtime_error("lchown failed");
-        }
-    }
-}
-
 void run_case(const hostile_case& c, const std::string& program, std::optional<uid_t> user) {
     temporary_directory directory;
     write_file(directory.file("quazzle.dat"), c.datafile);
@@ -540,17 +527,6 @@ TEST_P(HostileInput, NoCrashNoHangNothingLost) {
 
 INSTANTIATE_TEST_SUITE_P(Portable, HostileInput, testing::ValuesIn(hostile_cases()), case_name);
 
-// Whether a child can become the unprivileged user (not in every container).
-bool can_become_unprivileged() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(setgroups(0, nullptr) == 0 && setgid(UNPRIVILEGED) == 0 && setuid(UNPRIVILEGED) == 0
-                  ? 0
-                  : 1);
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class Permissions : public testing::TestWithParam<hostile_case> {};
 
 TEST_P(Permissions, RefusedWithAMessageAndNothingLost) {
@@ -562,13 +538,8 @@ TEST_P(Permissions, RefusedWithAMessageAndNothingLost) {
         GTEST_SKIP() << "running as root and cannot switch to uid " << UNPRIVILEGED
                      << ", so file permissions cannot be tested";
     }
-    // The program may lie in a directory the unprivileged user cannot enter: use a copy.
     temporary_directory program_directory;
-    const fs::path copy = program_directory.path / "quazzle-portable";
-    fs::copy_file(PROGRAM, copy);
-    fs::permissions(program_directory.path, fs::perms(0755));
-    fs::permissions(copy, fs::perms(0755));
-    run_case(GetParam(), copy.string(), UNPRIVILEGED);
+    run_case(GetParam(), program_copy_for(PROGRAM, program_directory.path), UNPRIVILEGED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Portable, Permissions, testing::ValuesIn(permission_cases()), case_name);

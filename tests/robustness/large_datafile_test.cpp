@@ -1,6 +1,8 @@
-// A datafile of more than 4 GiB: entries beyond the 2 GiB and 4 GiB marks are found and
-// taught after, and the gigabytes of zero bytes between them (one giant line without "|",
-// as a sparse file reads) are passed over with bounded memory.
+// Large datafiles. One of more than 4 GiB: entries beyond the 2 GiB and 4 GiB marks are
+// found and taught after, and the gigabytes of zero bytes between them (one giant line
+// without "|", as a sparse file reads) are passed over with bounded memory. One of 24 MiB,
+// scanned in parts side by side, or on one thread when no thread can be started: the
+// debug listing must be that of one scan either way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,7 +10,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "hostile_files.h"
 #include "program_run.h"
 #include "session_texts.h"
 #include "temporary_directory.h"
@@ -99,6 +103,79 @@ TEST(LargeDatafile, EntriesBeyondTwoAndFourGibAreAnswered) {
     EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most in use by the program";
     EXPECT_EQ(file_tail(path, SECOND_AT), second + std::string(4096 - second.size(), '\0'));
     EXPECT_EQ(file_tail(path, THIRD_AT), third + entry("fourth", "Fourth"));
+}
+
+// A 24 MiB datafile with matches for "zebra" and "yak" all through it, and the listing that
+// "zebra yak" must give in debug mode: every match once, in the order of first report (word
+// of the line, then place in the file), wherever the parts begin and end.
+struct matched_datafile {
+    std::string text = "Shared|yak zebra\n";
+    std::string listing;
+
+    matched_datafile() {
+        std::vector<std::string> by_zebra = {"Shared"}, by_yak;
+        for (int i = 0; text.size() < (24u << 20); ++i) {
+            if (i % 2000 == 0) {
+                const std::string n = std::to_string(i / 2000);
+                text += "Z " + n + "|zebra\nY " + n + "|yak\n";
+                by_zebra.push_back("Z " + n);
+                by_yak.push_back("Y " + n);
+            }
+            text += "Filler " + std::to_string(i % 1000) + "|alpha beta, gamma delta\n";
+        }
+        text += "Shared|zebra";  // the last line, without a line end
+        listing = ">> Keyword(s) match(es) " + std::to_string(by_zebra.size() + by_yak.size()) +
+                  " answer(s): (hits) \n";
+        std::size_t number = 0;
+        for (const auto* answers : {&by_zebra, &by_yak}) {
+            for (const std::string& answer : *answers) {
+                listing += ">> " + std::to_string(++number) + ": '" + answer + "' (" +
+                           (answer == "Shared" ? "3" : "1") + ")\n";
+            }
+        }
+        listing += ">> (Answer selected is:)\nShared\n";
+    }
+};
+
+// Runs "zebra yak" in debug mode against the 24 MiB datafile.
+class MatchedDatafile : public testing::Test {
+protected:
+    temporary_directory directory;
+    const matched_datafile datafile;
+    program_options options;
+
+    void SetUp() override {
+        write_file(directory.file("quazzle.dat"), datafile.text);
+        options.directory = directory.path.string();
+        options.input = "/debug\nzebra yak\n";
+    }
+
+    void expect_listing(const std::string& program) {
+        const program_result result = run_program(program, options);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_NE(result.output.find(datafile.listing), std::string::npos)
+            << result.output.substr(0, 2000);
+    }
+};
+
+TEST_F(MatchedDatafile, PartsScannedSideBySideGiveTheListingOfOneScan) {
+    expect_listing(PROGRAM);
+}
+
+TEST_F(MatchedDatafile, WithoutThreadsThePartsAreScannedOneAfterAnother) {
+    options.process_limit = 1;  // the program itself: no thread can be started
+    if (geteuid() != 0) {
+        expect_listing(PROGRAM);
+        return;
+    }
+    // Root is not held to the limit: run as the unprivileged user.
+    if (!can_become_unprivileged()) GTEST_SKIP() << "cannot switch to uid " << UNPRIVILEGED;
+    hand_over(directory.path, UNPRIVILEGED);
+    options.user = UNPRIVILEGED;
+    temporary_directory program_directory;
+    expect_listing(program_copy_for(PROGRAM, program_directory.path));
 }
 
 }  // namespace

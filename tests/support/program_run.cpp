@@ -58,6 +58,10 @@ struct command_line {
         const rlimit limit{*options.file_size_limit, *options.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.process_limit) {  // after setuid: as root the limit does not hold
+        const rlimit limit{*options.process_limit, *options.process_limit};
+        setrlimit(RLIMIT_NPROC, &limit);
+    }
     if (options.close_output) close(STDOUT_FILENO);
     if (options.output_to_full_device) {
         const int full = open("/dev/full", O_WRONLY);

@@ -14,6 +14,7 @@ struct program_options {
     std::string input;                      // bytes written to its standard input
     std::vector<std::string> arguments;     // after the program name
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<rlim_t> process_limit;    // RLIMIT_NPROC, which threads count against
     bool close_input = false;               // start with standard input closed
     bool close_output = false;              // start with standard output closed
     bool output_to_full_device = false;     // standard output is /dev/full
