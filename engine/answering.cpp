@@ -1,7 +1,5 @@
 #include "answering.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "candidate_index.h"
@@ -155,6 +154,30 @@ bool write_reply() {
     return true;
 }
 
+// The one pass over the datafile, in `parts` parts, or in as many as suit its size.
+void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, part_scanning how) {
+    start_candidate_list();
+    const line_words words = words_of_line(line);
+    if (words.words.empty()) return;
+    const int fd = fileno(datafile_stream);
+    const off_t size = datafile_size(fd);
+    const std::size_t count =
+        parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
+    std::array<part_scan, MAX_DATAFILE_PARTS> scans;
+    for (std::size_t i = 0; i < count; ++i)
+        scans[i].part = nth_datafile_part(size, count, i);
+    scan_parts(scans, count, words, fd, how);
+    merge_parts(scans, count);
+    // Word by word, an answer is first reported by its earliest word, then its earliest entry.
+    const auto by_first_report = [](const candidate& a, const candidate& b) {
+        return a.first_report < b.first_report;
+    };
+    candidates_by_text.clear();  // its numbers would not survive the sort
+    if (!std::is_sorted(candidates.begin(), candidates.end(), by_first_report)) {
+        std::sort(candidates.begin(), candidates.end(), by_first_report);
+    }
+}
+
 }  // namespace
 
 void release_candidates() {
@@ -177,30 +200,11 @@ void collect_candidates_word_by_word(std::string_view line) {
 }
 
 void collect_candidates(std::string_view line) {
-    collect_candidates_in_parts(line, datafile_part_count(fileno(datafile_stream)));
+    collect_in_parts(line, std::nullopt, part_scanning::side_by_side);
 }
 
 void collect_candidates_in_parts(std::string_view line, std::size_t parts, part_scanning how) {
-    start_candidate_list();
-    const line_words words = words_of_line(line);
-    if (words.words.empty()) return;
-    const int fd = fileno(datafile_stream);
-    const std::size_t count = std::clamp<std::size_t>(parts, 1, MAX_DATAFILE_PARTS);
-    struct stat status;
-    const off_t size = fstat(fd, &status) == 0 ? status.st_size : 0;
-    std::array<part_scan, MAX_DATAFILE_PARTS> scans;
-    for (std::size_t i = 0; i < count; ++i)
-        scans[i].part = nth_datafile_part(size, count, i);
-    scan_parts(scans, count, words, fd, how);
-    merge_parts(scans, count);
-    // Word by word, an answer is first reported by its earliest word, then its earliest entry.
-    const auto by_first_report = [](const candidate& a, const candidate& b) {
-        return a.first_report < b.first_report;
-    };
-    candidates_by_text.clear();  // its numbers would not survive the sort
-    if (!std::is_sorted(candidates.begin(), candidates.end(), by_first_report)) {
-        std::sort(candidates.begin(), candidates.end(), by_first_report);
-    }
+    collect_in_parts(line, parts, how);
 }
 
 std::uint32_t max_hits() {

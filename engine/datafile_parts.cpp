@@ -22,9 +22,13 @@ std::size_t usable_processors() {
 
 }  // namespace
 
-std::size_t datafile_part_count(int fd) {
+off_t datafile_size(int fd) {
     struct stat status;
-    if (fstat(fd, &status) != 0 || status.st_size < 2 * MIN_DATAFILE_PART_BYTES) return 1;
-    const auto by_size = static_cast<std::size_t>(status.st_size / MIN_DATAFILE_PART_BYTES);
+    return fstat(fd, &status) == 0 ? status.st_size : 0;
+}
+
+std::size_t datafile_part_count(off_t size) {
+    if (size < 2 * MIN_DATAFILE_PART_BYTES) return 1;
+    const auto by_size = static_cast<std::size_t>(size / MIN_DATAFILE_PART_BYTES);
     return std::clamp<std::size_t>(std::min(by_size, usable_processors()), 1, MAX_DATAFILE_PARTS);
 }

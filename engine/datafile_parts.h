@@ -33,6 +33,9 @@ inline datafile_part nth_datafile_part(off_t size, std::size_t count, std::size_
     return part;
 }
 
-// How many parts to scan the file behind `fd` in: one per MIN_DATAFILE_PART_BYTES, no more
+// The size of the file behind `fd`; 0 when it cannot be told.
+off_t datafile_size(int fd);
+
+// How many parts to scan a file of `size` bytes in: one per MIN_DATAFILE_PART_BYTES, no more
 // than the processors this program may run on or MAX_DATAFILE_PARTS, and at least one.
-std::size_t datafile_part_count(int fd);
+std::size_t datafile_part_count(off_t size);
