@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,9 @@ TEST_F(MatchedDatafile, PartsScannedSideBySideGiveTheListingOfOneScan) {
 
 TEST_F(MatchedDatafile, WithoutThreadsThePartsAreScannedOneAfterAnother) {
     options.process_limit = 1;  // the program itself: no thread can be started
+    // In sanitizer builds LeakSanitizer needs a thread of its own at exit, which the limit
+    // denies; the leak check is not what this test is about.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (geteuid() != 0) {
         expect_listing(PROGRAM);
         return;
