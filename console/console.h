@@ -79,6 +79,35 @@ int console_insert_line();
 int console_delete_line();
 void console_get_info(console_info& record);
 
+// ---- The whole screen: repaint, size changes, the terminal's foreground ----
+
+// The screen the console's callers draw on; a terminal smaller than this cannot show it.
+inline constexpr int CONSOLE_COLUMNS = 80;
+inline constexpr int CONSOLE_ROWS = 25;
+
+// Set while the terminal is smaller than CONSOLE_COLUMNS x CONSOLE_ROWS: a notice that
+// names the size needed is shown instead of the screen, and keys are not taken. Every
+// change of the terminal's size is dealt with by the key reads; the screen, which the
+// console keeps whole, is painted anew as soon as it fits again. A size change is no key.
+extern int console_too_small;
+
+// Paints the whole screen anew from what the console holds, as after the terminal was
+// cleared by something else (Ctrl-L in other programs).
+void console_repaint();
+// Sends what changed anywhere on the screen, not only in the current window, to the
+// terminal; the cursor is the current window's.
+void console_show_screen();
+// The cells of one row of the whole screen (row 1 is the top), without moving any cursor;
+// writing them changes nothing on the terminal until the next refresh.
+void console_read_screen_row(int row, cchar_t* cells, int count);
+void console_write_screen_row(int row, const cchar_t* cells, int count);
+
+// Whether the program's process group is the terminal's foreground (always true when the
+// input is no terminal).
+bool console_owns_terminal();
+// Makes the program's process group the terminal's foreground again.
+void console_take_terminal_back();
+
 // ---- Colours ----
 
 // Only the low 8 bits of an attribute count: foreground in bits 0-3 (bit 3 the intensity),

@@ -16,6 +16,7 @@
 #include <cwchar>
 
 #include "console.h"
+#include "console_model.h"
 
 int console_input_ended = 0;
 
@@ -39,6 +40,11 @@ int read_code(int wait_ms) {
 // file, hang-up, a closed descriptor), rather than because no key has come yet or one came
 // in just now.
 bool input_is_gone() {
+    // A read from the terminal's background fails at once, again and again.
+    if (!console_owns_terminal()) {
+        console_take_terminal_back();
+        if (!console_owns_terminal()) return true;
+    }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return false;
     if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
@@ -77,13 +83,15 @@ void complete_character(typed_key& key) {
 typed_key console_take_key(int wait_ms) {
     typed_key key;
     if (console_input_ended) return key;
+    if (console_take_resize()) return key;
     const int code = read_code(wait_ms);
     if (code == ERR) {
-        if (input_is_gone()) console_input_ended = 1;
+        if (!console_take_resize() && input_is_gone()) console_input_ended = 1;
         return key;
     }
-    // A change of the terminal's size reaches curses as a key, but nobody pressed one.
-    if (code == KEY_RESIZE) return key;
+    // A change of the terminal's size is no key, and while the terminal is too small to
+    // show the screen no key is taken.
+    if (code == KEY_RESIZE || console_too_small) return key;
     key.code = code;
     if (code >= KEY_MIN) {
         key.kind = key_kind::function;

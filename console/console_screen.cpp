@@ -10,24 +10,19 @@
 #include <cstdio>
 
 #include "console.h"
+#include "console_model.h"
 
 int console_started = 0;
 WINDOW* console_window = nullptr;
 std::uint32_t console_saved_attributes = 0;
+WINDOW* console_screen = nullptr;
 
-namespace {
-
-WINDOW* console_screen = nullptr;  // the whole terminal; every window's parent
-
-// The modes every window of the console gets.
-void prepare_window(WINDOW* window) {
+void console_prepare_window(WINDOW* window) {
     keypad(window, TRUE);
     meta(window, TRUE);
     idlok(window, TRUE);
     scrollok(window, TRUE);
 }
-
-}  // namespace
 
 console_window_size console_rectangle(int left, int top, int right, int bottom) {
     return {right - left + (left == 1 ? 1 : 0), bottom - top + (top == 1 ? 1 : 0)};
@@ -52,6 +47,7 @@ void console_start() {
     // Multibyte text (UTF-8) is shown and read as the characters it encodes only when the
     // program runs in the user's locale.
     std::setlocale(LC_ALL, "");
+    console_catch_resizes();
     initscr();
     start_color();
     // Pair 0 is the terminal's own default colours, not an assumed white on black, so that
@@ -67,7 +63,7 @@ void console_start() {
     noecho();
     console_screen = newwin(0, 0, 0, 0);
     console_window = derwin(console_screen, getmaxy(console_screen), getmaxx(console_screen), 0, 0);
-    prepare_window(console_window);
+    console_prepare_window(console_window);
     console_set_up_colour_pairs();
     console_background = 0;
     console_set_foreground(7);
@@ -90,7 +86,7 @@ void console_set_window(int left, int top, int right, int bottom) {
     if (window == nullptr) return;
     delwin(console_window);
     console_window = window;
-    prepare_window(window);
+    console_prepare_window(window);
     wattrset(window, A_NORMAL);  // a sub-window would inherit its parent's attributes
     wrefresh(window);
 }

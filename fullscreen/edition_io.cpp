@@ -9,7 +9,11 @@
 #include "answering.h"
 #include "console.h"
 #include "datafile.h"
+#include "input_history.h"
+#include "line_editor.h"
 #include "screen_layout.h"
+#include "scrollback.h"
+#include "shown_characters.h"
 
 // The most characters a typed line may hold; with "\n" and the NUL it fills the line buffer.
 static constexpr unsigned char TYPED_LINE_LIMIT = LINE_BUFFER_SIZE - 2;
@@ -20,39 +24,60 @@ static bool screen_ended = false;
 
 // Console output takes at most CONSOLE_WRITE_LIMIT bytes at a time, so a long text goes in
 // pieces (curses joins the bytes of a character cut between two pieces). "%s" would end a
-// piece at a NUL byte; a NUL shows nothing, so it is left out.
+// piece at a NUL byte; a NUL shows nothing, so it is left out. What the conversation
+// window writes goes through the scrollback, which keeps the rows scrolled off its top.
 void ui_write(std::string_view text) {
+    scrollback_return();
     while (!text.empty()) {
         const std::size_t length = std::min(text.size(), CONSOLE_WRITE_LIMIT);
-        std::string piece(text.substr(0, length));
+        std::string piece = console_readable_text(text.substr(0, length));
         std::erase(piece, '\0');
-        console_write_formatted("%s", piece.c_str());
+        if (current_area() == screen_area::conversation) {
+            scrollback_write(piece);
+            wrefresh(console_window);
+        } else {
+            console_write_formatted("%s", piece.c_str());
+        }
         text.remove_prefix(length);
     }
 }
 
 bool ui_read_line(std::string& line) {
-    console_counted_line buffer{};
-    buffer.maximum = TYPED_LINE_LIMIT;
-    console_read_counted_line(buffer);
-    line.clear();
-    if (console_input_ended) return false;  // what was typed before the end is dropped
-    line.assign(buffer.text, std::min<std::size_t>(buffer.count, TYPED_LINE_LIMIT));
+    line_editor_hooks hooks;
+    hooks.recall = history_recall;
+    hooks.page = scrollback_page;
+    hooks.key_coming = scrollback_return;
+    hooks.write = ui_write;
+    history_start_line();
+    const bool ended_by_return = console_edit_line(line, TYPED_LINE_LIMIT, hooks);
+    if (!ended_by_return) {
+        line.clear();  // what was typed before the input ended is dropped
+        return false;
+    }
+    history_add(line);
     line += '\n';
     return true;
 }
 
+// In a multibyte locale the line's length is counted in characters, as the screen shows it.
 void ui_begin_exchange(std::string_view line) {
     ui_write("\n");
-    if (line.size() > SCREEN_COLUMNS) ui_write("\n");
+    if (console_character_count(line) > SCREEN_COLUMNS) ui_write("\n");
 }
 
 bool ui_echo_wanted() {
     return true;
 }
 
+// Ctrl-L paints the screen anew, as it does at the input line, and is no key.
 bool ui_key_waiting() {
-    return console_poll_key() != 0;
+    constexpr int CTRL_L = 0x0C;
+    const int key = console_poll_key();
+    if (key == CTRL_L) {
+        console_repaint();
+        return false;
+    }
+    return key != 0;
 }
 
 double ui_random(int n) {

@@ -12,6 +12,7 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "screen_layout.h"
+#include "terminal_kind.h"
 #include "version.h"
 
 namespace {
@@ -66,6 +67,7 @@ int main() {
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
     require_terminal_output();
+    require_cursor_addressing();
     console_start();
     require_screen_size();
     console_clear();

@@ -20,3 +20,7 @@ void use_area(screen_area area);
 
 // The area made current last.
 screen_area current_area();
+
+// Clears the whole screen and draws the status bar; the whole screen is then current, its
+// cursor at (1, INPUT_ROW). What ui_clear_screen does, apart from the scrollback.
+void draw_blank_screen();

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "edition_io.h"
 #include "screen_layout.h"
+#include "scrollback.h"
 
 static constexpr const char* SHELL = "/bin/sh";
 
@@ -14,6 +15,8 @@ bool ui_has_shell_escape() {
 }
 
 void ui_shell_escape() {
+    // The conversation stays within reach of PgUp after the screen is cleared.
+    scrollback_keep_conversation();
     use_area(screen_area::whole_screen);
     console_goto(1, SCREEN_ROWS);
     ui_write("\n");
@@ -27,8 +30,11 @@ void ui_shell_escape() {
     const auto own_hang_up = std::signal(SIGHUP, SIG_DFL);
     const int status = std::system(SHELL);
     std::signal(SIGHUP, own_hang_up);
+    // A shell that was killed, or left a stopped job behind, has not handed the terminal
+    // back; without it every read would fail.
+    console_take_terminal_back();
     reset_prog_mode();
-    ui_clear_screen();
+    draw_blank_screen();
     if (status != 0) {
         ui_write(">> Errorcode!=0. ");
         ui_write(SHELL);

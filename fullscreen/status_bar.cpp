@@ -4,6 +4,7 @@
 #include "console.h"
 #include "edition_io.h"
 #include "screen_layout.h"
+#include "scrollback.h"
 #include "version.h"
 
 // After "Quazzle v" and the version: 29 characters and 38 blanks, so that the bar fills
@@ -14,7 +15,13 @@ static_assert(std::string_view("Quazzle v").size() + std::string_view(FULLSCREEN
                   CHANNEL_PIECE.size() ==
               SCREEN_COLUMNS);
 
+// /clear forgets the scrollback too.
 void ui_clear_screen() {
+    scrollback_clear();
+    draw_blank_screen();
+}
+
+void draw_blank_screen() {
     use_area(screen_area::whole_screen);
     console_clear();
     console_goto(1, STATUS_ROW);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -252,6 +253,30 @@ void terminal_send(terminal_screen& terminal, std::string_view keys) {
             return;
         }
     }
+}
+
+void terminal_resize(terminal_screen& terminal, int columns, int rows) {
+    pump_output(terminal, std::chrono::milliseconds(0));  // what came before, at the old size
+    vterm_set_size(terminal.vterm, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (terminal.master >= 0) ioctl(terminal.master, TIOCSWINSZ, &size);
+}
+
+void terminal_write_from_outside(terminal_screen& terminal, std::string_view bytes) {
+    if (terminal.master < 0) return;
+    const int other_side = open(ptsname(terminal.master), O_WRONLY | O_NOCTTY);
+    if (other_side < 0) {
+        ADD_FAILURE() << "cannot open the terminal: " << std::strerror(errno);
+        return;
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = write(other_side, bytes.data(), bytes.size());
+        if (written <= 0) break;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    close(other_side);
 }
 
 void terminal_hang_up(terminal_screen& terminal) {

@@ -99,6 +99,13 @@ terminal_position terminal_cursor(const terminal_screen& terminal);
 // Types the bytes, as a user at the keyboard would ("\r" is Return, "\x03" Ctrl-C).
 void terminal_send(terminal_screen& terminal, std::string_view keys);
 
+// Changes the terminal's size, as a user dragging the window's edge: the emulator's screen
+// takes the new size and the program gets the size-change signal.
+void terminal_resize(terminal_screen& terminal, int columns, int rows);
+
+// Writes the bytes straight to the program's terminal, as another program sharing it would.
+void terminal_write_from_outside(terminal_screen& terminal, std::string_view bytes);
+
 // Closes our end of the pseudo-terminal: the program's terminal hangs up.
 void terminal_hang_up(terminal_screen& terminal);
 

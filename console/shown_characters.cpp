@@ -1,0 +1,111 @@
+#include "shown_characters.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+
+namespace {
+
+constexpr wchar_t REPLACEMENT = L'\uFFFD';
+
+bool multibyte_locale() {
+    return MB_CUR_MAX > 1;
+}
+
+bool is_control(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// The length of the character that starts the text, 0 when its first byte does not start
+// one the locale can decode from the bytes given.
+std::size_t character_length(std::string_view text, wchar_t& character) {
+    std::mbstate_t state{};
+    const std::size_t used = std::mbrtowc(&character, text.data(), text.size(), &state);
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) return 0;
+    return used == 0 ? 1 : used;
+}
+
+shown_character shown_as(std::string_view bytes, std::wstring shown, int width) {
+    return {std::string(bytes), std::move(shown), width};
+}
+
+shown_character unreadable(std::string_view bytes) {
+    return shown_as(bytes, std::wstring(1, multibyte_locale() ? REPLACEMENT : L'?'), 1);
+}
+
+shown_character shown_decoded(std::string_view bytes, wchar_t character) {
+    const int width = wcwidth(character);
+    if (width < 1) return unreadable(bytes);  // a combining mark or another control
+    return shown_as(bytes, std::wstring(1, character), width);
+}
+
+// One character from the start of the text; at least one byte is taken.
+shown_character first_character(std::string_view text) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    if (is_control(byte)) {
+        return shown_as(text.substr(0, 1), {L'^', static_cast<wchar_t>(byte ^ 0x40)}, 2);
+    }
+    if (!multibyte_locale()) {
+        if (!std::isprint(byte)) return unreadable(text.substr(0, 1));
+        return shown_as(text.substr(0, 1), std::wstring(1, static_cast<wchar_t>(btowc(byte))), 1);
+    }
+    wchar_t character = 0;
+    const std::size_t length = character_length(text, character);
+    if (length == 0) return unreadable(text.substr(0, 1));
+    return shown_decoded(text.substr(0, length), character);
+}
+
+}  // namespace
+
+shown_character console_shown_key(std::string_view bytes) {
+    if (bytes.empty()) return unreadable(bytes);
+    shown_character first = first_character(bytes);
+    if (first.bytes.size() == bytes.size()) return first;
+    return unreadable(bytes);  // an unfinished character typed: kept whole, shown once
+}
+
+std::vector<shown_character> console_shown_characters(std::string_view text) {
+    std::vector<shown_character> characters;
+    while (!text.empty()) {
+        characters.push_back(first_character(text));
+        text.remove_prefix(characters.back().bytes.size());
+    }
+    return characters;
+}
+
+std::string console_shown_text(const std::vector<shown_character>& characters) {
+    std::string text;
+    for (const shown_character& character : characters) {
+        for (wchar_t shown : character.shown) {
+            char bytes[MB_LEN_MAX];
+            std::mbstate_t state{};
+            const std::size_t length = std::wcrtomb(bytes, shown, &state);
+            text.append(bytes, length == static_cast<std::size_t>(-1) ? 0 : length);
+            if (length == static_cast<std::size_t>(-1)) text += '?';
+        }
+    }
+    return text;
+}
+
+std::string console_readable_text(std::string_view text) {
+    std::string readable(text);
+    if (multibyte_locale()) return readable;
+    for (char& c : readable) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && !std::isprint(byte)) c = '?';
+    }
+    return readable;
+}
+
+std::size_t console_character_count(std::string_view text) {
+    if (!multibyte_locale()) return text.size();
+    std::size_t count = 0;
+    while (!text.empty()) {
+        wchar_t character = 0;
+        const std::size_t length = character_length(text, character);
+        text.remove_prefix(length == 0 ? 1 : length);
+        ++count;
+    }
+    return count;
+}

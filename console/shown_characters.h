@@ -1,0 +1,33 @@
+// How text is shown on the screen, character by character, in the program's locale: a
+// character the locale decodes shows as itself, a control character as ^X, and anything
+// the locale cannot show in one readable form (U+FFFD in a multibyte locale, "?" in a
+// single-byte one), while its bytes are kept as they were.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct shown_character {
+    std::string bytes;   // as typed or stored
+    std::wstring shown;  // what the screen shows for it
+    int width = 1;       // the cells that takes
+};
+
+// The bytes of one typed key, taken as one character.
+shown_character console_shown_key(std::string_view bytes);
+
+// The text split into characters: whole characters in a multibyte locale (UTF-8), each
+// byte that does not decode a character of its own; every byte in a single-byte locale.
+std::vector<shown_character> console_shown_characters(std::string_view text);
+
+// What the characters show, as text in the locale's encoding.
+std::string console_shown_text(const std::vector<shown_character>& characters);
+
+// The text with each byte that a single-byte locale cannot show replaced by "?"; in a
+// multibyte locale the text unchanged.
+std::string console_readable_text(std::string_view text);
+
+// How many characters the text holds, counted as console_shown_characters splits it.
+std::size_t console_character_count(std::string_view text);

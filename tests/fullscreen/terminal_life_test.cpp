@@ -1,0 +1,208 @@
+// The full-screen program through what a terminal does to it: size changes, other output
+// over its screen, a shell that dies inside /system, terminal types that cannot show a
+// screen, and locales other than UTF-8.
+#include <termios.h>
+
+#include <string>
+
+#include "fullscreen_session.h"
+
+namespace {
+
+using namespace session;
+using namespace std::chrono_literals;
+
+class TerminalLife : public Session {};
+
+const std::string BOX(22, ' ');  // the splash box starts in column 23
+
+const screen_rows SPLASH = {
+    {1, ""},
+    {5, ""},
+    {6, BOX + "Quazzle version 0.8l"},
+    {7, BOX + "The do-it-yourself-offline IRC"},
+    {11, BOX + "(c) 2026 The Quazzle developers"},
+    {12, BOX + "Free software, MIT licence"},
+    {17, BOX + "Press any key..."},
+    {23, ""},
+    {25, ""},
+};
+
+// Every one of the 25 rows: those given, and blank ones.
+screen_rows whole_screen(screen_rows rows) {
+    for (int row = 1; row <= 25; ++row)
+        rows.emplace(row, "");
+    return rows;
+}
+
+bool shows_too_small_notice(terminal_screen& terminal) {
+    return terminal_wait_for_text(terminal, "80x25");
+}
+
+// Smaller than the screen, then back: a notice meanwhile, then every row as it was.
+void shrink_and_restore(terminal_screen& terminal, const screen_rows& rows) {
+    terminal_resize(terminal, 60, 20);
+    EXPECT_TRUE(shows_too_small_notice(terminal)) << dump(terminal);
+    terminal_send(terminal, "lost");  // taken nowhere while the screen cannot be shown
+    terminal_wait_until(
+        terminal, [] { return false; }, 200ms);
+    terminal_resize(terminal, 80, 25);
+    EXPECT_TRUE(wait_for_rows(terminal, rows)) << dump(terminal);
+}
+
+TEST_F(TerminalLife, ResizeAtThePromptRepaintsEveryRowAndKeepsTheTypedLine) {
+    auto terminal = start_talking();
+    exchange(*terminal, "hi", {{22, "Hello there!"}});
+    terminal_send(*terminal, "how are");
+    ASSERT_TRUE(wait_for_input(*terminal, ">how are"));
+    const screen_rows rows =
+        whole_screen({{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}, {24, ">how are"}});
+    shrink_and_restore(*terminal, rows);
+    EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{9, 24}));
+    EXPECT_TRUE(terminal_cell_at(*terminal, 40, 23).blink);
+    // Larger: the screen stays in the top-left corner.
+    terminal_resize(*terminal, 100, 30);
+    EXPECT_TRUE(wait_for_rows(*terminal, rows)) << dump(*terminal);
+    exchange(*terminal, " you", {{21, ">how are you"}, {22, "Fine, thanks."}, {26, ""}});
+    quit(*terminal);
+}
+
+TEST_F(TerminalLife, ResizeInsideTheTeachingDialogueKeepsIt) {
+    auto terminal = start_talking();
+    terminal_send(*terminal, "/new\rkw");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter keywords: kw")) << dump(*terminal);
+    shrink_and_restore(*terminal,
+                       whole_screen({{21, ">> Quazzle. Add keywords and answer to datafile."},
+                                     {22, ">> Enter keywords: kw"},
+                                     {23, STATUS_BAR}}));
+    terminal_send(*terminal, "x\rTaught.\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> OK.") && wait_for_input(*terminal))
+        << dump(*terminal);
+    exchange(*terminal, "kwx", {{22, "Taught."}});
+    EXPECT_EQ(datafile(),
+              "Hello there!|hi hello\nFine, thanks.|how are you\nTaught.|kwx\n");
+    quit(*terminal);
+}
+
+TEST_F(TerminalLife, ResizeAtTheSplashKeepsItWaiting) {
+    auto terminal = start();
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...")) << dump(*terminal);
+    terminal_resize(*terminal, 60, 20);
+    EXPECT_TRUE(shows_too_small_notice(*terminal)) << dump(*terminal);
+    terminal_resize(*terminal, 80, 25);
+    EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
+    terminal_resize(*terminal, 90, 28);
+    EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
+    EXPECT_FALSE(terminal_wait_for_text(*terminal, STATUS_BAR, 300ms)) << dump(*terminal);
+    terminal_send(*terminal, "x");
+    EXPECT_TRUE(wait_for_input(*terminal)) << dump(*terminal);
+    quit(*terminal);
+}
+
+TEST_F(TerminalLife, CtrlLRepaintsOverWhatOthersWrote) {
+    auto terminal = start_talking();
+    exchange(*terminal, "hi", {{22, "Hello there!"}});
+    terminal_send(*terminal, "half");
+    ASSERT_TRUE(wait_for_input(*terminal, ">half"));
+    terminal_write_from_outside(*terminal, "\x1b[2J\x1b[3;3Hgarbage\x1b[24;1Hmore garbage\r\n");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, "more garbage")) << dump(*terminal);
+    terminal_send(*terminal, CTRL_L);
+    EXPECT_TRUE(wait_for_rows(
+        *terminal,
+        whole_screen({{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}, {24, ">half"}})))
+        << dump(*terminal);
+    EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{6, 24}));
+    exchange(*terminal, " hello", {{21, ">half hello"}});
+    quit(*terminal);
+}
+
+// A shell killed inside /system keeps the terminal's foreground; the program takes it back,
+// waits for keys without keeping a processor busy, and answers the next line.
+TEST_F(TerminalLife, ShellKilledInsideSystemGivesTheTerminalBack) {
+    auto terminal = start_talking();
+    terminal_send(*terminal, "/system\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    terminal_send(*terminal, "kill -9 $$\r");
+    ASSERT_TRUE(wait_for_input(*terminal, ">> Errorcode!=0. /bin/sh  not in path ?"))
+        << dump(*terminal);
+    const double before = processor_seconds(*terminal);
+    const auto began = std::chrono::steady_clock::now();
+    terminal_wait_until(
+        *terminal, [] { return false; }, 1000ms);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double busy = processor_seconds(*terminal) - before;
+    EXPECT_LT(busy, waited / 4) << busy << " s of processor in " << waited << " s";
+    exchange(*terminal, "hi", {{21, ">hi"}, {22, "Hello there!"}});
+    quit(*terminal);
+}
+
+bool terminal_in_normal_modes(const terminal_screen& terminal) {
+    termios modes{};
+    if (tcgetattr(terminal.master, &modes) != 0) return false;
+    return (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON) && (modes.c_oflag & OPOST);
+}
+
+TEST_F(TerminalLife, TerminalThatCannotPlaceTheCursorIsRefused) {
+    struct refusal {
+        const char* term;
+        std::string message;
+    };
+    const refusal cases[] = {
+        {"TERM=dumb",
+         "Quazzle cannot draw its screen: the terminal type 'dumb' cannot place the cursor; "
+         "try quazzle-portable."},
+        {"TERM=no-such-terminal",
+         "Quazzle cannot draw its screen: the terminal type 'no-such-terminal' is not known "
+         "here; try quazzle-portable."},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.term);
+        terminal_options options;
+        options.environment = {c.term};
+        options.columns = 120;  // the message on one row
+        auto terminal = start(options);
+        EXPECT_EQ(terminal_wait_exit(*terminal), 1);
+        EXPECT_TRUE(wait_for_rows(*terminal, {{1, c.message}, {2, ""}})) << dump(*terminal);
+        EXPECT_TRUE(terminal_in_normal_modes(*terminal));
+    }
+}
+
+// In the C locale the bytes of UTF-8 text show as "?" each, and are stored as typed.
+TEST_F(TerminalLife, CLocaleShowsUtf8BytesReadably) {
+    write("quazzle.dat",
+               "\xC3\x87"
+               "a va tr\xC3\xA8s bien|caf\xC3\xA9\n");
+    terminal_options options;
+    options.utf8 = false;
+    auto terminal = start_talking(options);
+    terminal_send(*terminal, "caf\xC3\xA9");
+    EXPECT_TRUE(wait_for_input(*terminal, ">caf??")) << dump(*terminal);
+    exchange(*terminal, "", {{21, ">caf??"}, {22, "??a va tr??s bien"}});
+    terminal_send(*terminal, "/new\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter keywords:")) << dump(*terminal);
+    terminal_send(*terminal, "th\xC3\xA9\r\xC3\xA0 point\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> OK.") && wait_for_input(*terminal))
+        << dump(*terminal);
+    EXPECT_TRUE(terminal_wait_for_text(*terminal, ">> Enter answer: ?? point")) << dump(*terminal);
+    EXPECT_EQ(datafile(),
+              "\xC3\x87"
+              "a va tr\xC3\xA8s bien|caf\xC3\xA9\n\xC3\xA0 point|th\xC3\xA9\n");
+    quit(*terminal);
+}
+
+// 40 characters of two bytes each are 40 characters on the screen: no extra blank row.
+TEST_F(TerminalLife, LongUtf8LineIsCountedInCharacters) {
+    auto terminal = start_talking();
+    exchange(*terminal, "hi", {{22, "Hello there!"}});
+    std::string accents;
+    for (int i = 0; i < 40; ++i)
+        accents += "\xC3\xA9";
+    exchange(*terminal, accents,
+             {{19, "Hello there!"},
+              {20, ">" + accents},
+              {21, std::string("Could you repeat this in other words... I don't understand it!")}});
+    quit(*terminal);
+}
+
+}  // namespace
