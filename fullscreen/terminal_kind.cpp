@@ -11,17 +11,18 @@
 
 namespace {
 
-// Why the terminal type cannot be used, or empty when it can.
+// Why the terminal type cannot be used, as the start of a message, or empty when it can.
 std::string unusable_because(const char* type) {
-    if (type == nullptr || *type == '\0') return "TERM is not set";
+    if (type == nullptr || *type == '\0') return "Quazzle needs TERM set to the terminal's type";
+    const std::string named = std::string("TERM=") + type;
     int error = 0;
     if (setupterm(type, STDOUT_FILENO, &error) != OK) {
-        return std::string("the terminal type '") + type + "' is not known here";
+        return "Quazzle does not know the terminal " + named;
     }
     const char* place_cursor = tigetstr("cup");
     const bool can_place = place_cursor != nullptr && place_cursor != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
-    if (!can_place) return std::string("the terminal type '") + type + "' cannot place the cursor";
+    if (!can_place) return "Quazzle cannot place the cursor on " + named;
     return {};
 }
 
@@ -30,6 +31,6 @@ std::string unusable_because(const char* type) {
 void require_cursor_addressing() {
     const std::string reason = unusable_because(std::getenv("TERM"));
     if (reason.empty()) return;
-    std::printf("Quazzle cannot draw its screen: %s; try quazzle-portable.\n", reason.c_str());
+    std::printf("%s; try quazzle-portable.\n", reason.c_str());
     std::exit(1);
 }

@@ -79,8 +79,7 @@ TEST_F(TerminalLife, ResizeInsideTheTeachingDialogueKeepsIt) {
     ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> OK.") && wait_for_input(*terminal))
         << dump(*terminal);
     exchange(*terminal, "kwx", {{22, "Taught."}});
-    EXPECT_EQ(datafile(),
-              "Hello there!|hi hello\nFine, thanks.|how are you\nTaught.|kwx\n");
+    EXPECT_EQ(datafile(), "Hello there!|hi hello\nFine, thanks.|how are you\nTaught.|kwx\n");
     quit(*terminal);
 }
 
@@ -149,18 +148,15 @@ TEST_F(TerminalLife, TerminalThatCannotPlaceTheCursorIsRefused) {
         std::string message;
     };
     const refusal cases[] = {
-        {"TERM=dumb",
-         "Quazzle cannot draw its screen: the terminal type 'dumb' cannot place the cursor; "
-         "try quazzle-portable."},
+        {"TERM=dumb", "Quazzle cannot place the cursor on TERM=dumb; try quazzle-portable."},
         {"TERM=no-such-terminal",
-         "Quazzle cannot draw its screen: the terminal type 'no-such-terminal' is not known "
-         "here; try quazzle-portable."},
+         "Quazzle does not know the terminal TERM=no-such-terminal; try quazzle-portable."},
+        {"TERM=", "Quazzle needs TERM set to the terminal's type; try quazzle-portable."},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.term);
         terminal_options options;
         options.environment = {c.term};
-        options.columns = 120;  // the message on one row
         auto terminal = start(options);
         EXPECT_EQ(terminal_wait_exit(*terminal), 1);
         EXPECT_TRUE(wait_for_rows(*terminal, {{1, c.message}, {2, ""}})) << dump(*terminal);
@@ -171,8 +167,8 @@ TEST_F(TerminalLife, TerminalThatCannotPlaceTheCursorIsRefused) {
 // In the C locale the bytes of UTF-8 text show as "?" each, and are stored as typed.
 TEST_F(TerminalLife, CLocaleShowsUtf8BytesReadably) {
     write("quazzle.dat",
-               "\xC3\x87"
-               "a va tr\xC3\xA8s bien|caf\xC3\xA9\n");
+          "\xC3\x87"
+          "a va tr\xC3\xA8s bien|caf\xC3\xA9\n");
     terminal_options options;
     options.utf8 = false;
     auto terminal = start_talking(options);
