@@ -65,7 +65,8 @@ void scroll_sideways(line_row& shown, const edited_line& line) {
     const int cursor = prompt + width_of(line, 0, line.cursor);
     const int total = prompt + width_of(line, 0, line.characters.size());
     shown.offset = std::min(shown.offset, std::max(0, total + 1 - shown.width));
-    if (cursor < shown.offset) shown.offset = cursor;
+    // At the start of the line the prompt is shown with it.
+    if (cursor < shown.offset) shown.offset = line.cursor == 0 ? 0 : cursor;
     if (cursor > shown.offset + shown.width - 1) shown.offset = cursor - shown.width + 1;
 }
 

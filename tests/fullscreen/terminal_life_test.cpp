@@ -16,24 +16,20 @@ class TerminalLife : public Session {};
 
 const std::string BOX(22, ' ');  // the splash box starts in column 23
 
-const screen_rows SPLASH = {
-    {1, ""},
-    {5, ""},
-    {6, BOX + "Quazzle version 0.8l"},
-    {7, BOX + "The do-it-yourself-offline IRC"},
-    {11, BOX + "(c) 2026 The Quazzle developers"},
-    {12, BOX + "Free software, MIT licence"},
-    {17, BOX + "Press any key..."},
-    {23, ""},
-    {25, ""},
-};
-
 // Every one of the 25 rows: those given, and blank ones.
 screen_rows whole_screen(screen_rows rows) {
     for (int row = 1; row <= 25; ++row)
         rows.emplace(row, "");
     return rows;
 }
+
+const screen_rows SPLASH = whole_screen({
+    {6, BOX + "Quazzle version 0.8l"},
+    {7, BOX + "The do-it-yourself-offline IRC"},
+    {11, BOX + "(c) 2026 The Quazzle developers"},
+    {12, BOX + "Free software, MIT licence"},
+    {17, BOX + "Press any key..."},
+});
 
 bool shows_too_small_notice(terminal_screen& terminal) {
     return terminal_wait_for_text(terminal, "80x25");
