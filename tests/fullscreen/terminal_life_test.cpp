@@ -79,7 +79,7 @@ TEST_F(TerminalLife, ResizeInsideTheTeachingDialogueKeepsIt) {
     quit(*terminal);
 }
 
-TEST_F(TerminalLife, ResizeAtTheSplashKeepsItWaiting) {
+TEST_F(TerminalLife, ResizeAndCtrlLAtTheSplashKeepItWaiting) {
     auto terminal = start();
     ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...")) << dump(*terminal);
     terminal_resize(*terminal, 60, 20);
@@ -87,6 +87,11 @@ TEST_F(TerminalLife, ResizeAtTheSplashKeepsItWaiting) {
     terminal_resize(*terminal, 80, 25);
     EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
     terminal_resize(*terminal, 90, 28);
+    EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
+    // Ctrl-L repaints the splash, which keeps waiting.
+    terminal_write_from_outside(*terminal, "\x1b[2J\x1b[1;1Hgarbage");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, "garbage")) << dump(*terminal);
+    terminal_send(*terminal, CTRL_L);
     EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
     EXPECT_FALSE(terminal_wait_for_text(*terminal, STATUS_BAR, 300ms)) << dump(*terminal);
     terminal_send(*terminal, "x");
