@@ -102,8 +102,8 @@ void console_show_screen();
 void console_read_screen_row(int row, cchar_t* cells, int count);
 void console_write_screen_row(int row, const cchar_t* cells, int count);
 
-// Whether the program's process group is the terminal's foreground (always true when the
-// input is no terminal).
+// Whether the program's process group is the terminal's foreground (also true when the
+// input is no terminal, or not the program's controlling one).
 bool console_owns_terminal();
 // Makes the program's process group the terminal's foreground again.
 void console_take_terminal_back();

@@ -8,7 +8,9 @@
 
 bool console_owns_terminal() {
     if (!isatty(STDIN_FILENO)) return true;
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+    // Input from a terminal that is not the program's own has no foreground to take.
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
 }
 
 void console_take_terminal_back() {

@@ -178,7 +178,7 @@ bool is_backspace(const typed_key& key) {
     return key.code == erasechar() || key.code == 0x08 || key.code == 0x7F;
 }
 
-// Deals with one key other than Return; false when the key is none the editor knows.
+// Deals with one key other than Return; keys it does not know change nothing.
 void edit(edited_line& line, const typed_key& key, const line_editor_hooks& hooks) {
     const std::size_t end = line.characters.size();
     if (is_backspace(key)) {
