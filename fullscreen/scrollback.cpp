@@ -22,11 +22,6 @@ screen_row read_row(int row) {
     return cells;
 }
 
-void keep(const screen_row& row) {
-    kept.push_back(row);
-    if (kept.size() > SCROLLBACK_ROWS) kept.pop_front();
-}
-
 bool is_blank(const screen_row& row) {
     return std::all_of(row.begin(), row.end(), [](const cchar_t& cell) {
         wchar_t text[CCHARW_MAX + 1] = {};
@@ -35,6 +30,13 @@ bool is_blank(const screen_row& row) {
         getcchar(&cell, text, &attributes, &pair, nullptr);
         return text[0] == L' ' || text[0] == L'\0';
     });
+}
+
+// The blank rows of the empty screen the conversation starts on are not worth keeping.
+void keep(const screen_row& row) {
+    if (kept.empty() && is_blank(row)) return;
+    kept.push_back(row);
+    if (kept.size() > SCROLLBACK_ROWS) kept.pop_front();
 }
 
 // The conversation rows, from `first`, counted among the kept rows followed by the newest.
@@ -71,10 +73,10 @@ void scrollback_write(std::string_view text) {
 
 void scrollback_keep_conversation() {
     scrollback_return();
-    int first = 1;
-    while (first <= CONVERSATION_ROWS && is_blank(read_row(first)))
-        ++first;
-    for (int row = first; row <= CONVERSATION_ROWS; ++row)
+    int last = CONVERSATION_ROWS;
+    while (last >= 1 && is_blank(read_row(last)))
+        --last;
+    for (int row = 1; row <= last; ++row)
         keep(read_row(row));
 }
 

@@ -137,6 +137,23 @@ TEST_F(TerminalLife, ShellKilledInsideSystemGivesTheTerminalBack) {
     quit(*terminal);
 }
 
+// After /system the screen is drawn anew: a resize repaints it, and PgUp brings back the
+// conversation from before the shell.
+TEST_F(TerminalLife, AfterSystemTheScreenResizesAndTheConversationIsKept) {
+    auto terminal = start_talking();
+    exchange(*terminal, "hi", {{22, "Hello there!"}});
+    terminal_send(*terminal, "/system\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    terminal_send(*terminal, "exit\r");
+    ASSERT_TRUE(wait_for_input(*terminal)) << dump(*terminal);
+    shrink_and_restore(*terminal, whole_screen({{23, STATUS_BAR}, {24, ">"}}));
+    terminal_send(*terminal, PAGE_UP);
+    EXPECT_TRUE(wait_for_rows(*terminal, {{1, ">hi"}, {2, "Hello there!"}, {3, ""}, {24, ">"}}))
+        << dump(*terminal);
+    exchange(*terminal, "how are you", {{20, ""}, {21, ">how are you"}, {22, "Fine, thanks."}});
+    quit(*terminal);
+}
+
 bool terminal_in_normal_modes(const terminal_screen& terminal) {
     termios modes{};
     if (tcgetattr(terminal.master, &modes) != 0) return false;
