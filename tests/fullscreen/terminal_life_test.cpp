@@ -56,7 +56,10 @@ TEST_F(TerminalLife, ResizeAtThePromptRepaintsEveryRowAndKeepsTheTypedLine) {
     shrink_and_restore(*terminal, rows);
     EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{9, 24}));
     EXPECT_TRUE(terminal_cell_at(*terminal, 40, 23).blink);
-    // Larger: the screen stays in the top-left corner.
+    // Larger: the screen stays in the top-left corner (from too small, so that the repaint
+    // is seen to come).
+    terminal_resize(*terminal, 60, 20);
+    EXPECT_TRUE(shows_too_small_notice(*terminal)) << dump(*terminal);
     terminal_resize(*terminal, 100, 30);
     EXPECT_TRUE(wait_for_rows(*terminal, rows)) << dump(*terminal);
     exchange(*terminal, " you", {{21, ">how are you"}, {22, "Fine, thanks."}, {26, ""}});
@@ -82,16 +85,19 @@ TEST_F(TerminalLife, ResizeInsideTheTeachingDialogueKeepsIt) {
 TEST_F(TerminalLife, ResizeAndCtrlLAtTheSplashKeepItWaiting) {
     auto terminal = start();
     ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...")) << dump(*terminal);
+    // Each repaint is seen to replace the notice, so that none comes late.
     terminal_resize(*terminal, 60, 20);
     EXPECT_TRUE(shows_too_small_notice(*terminal)) << dump(*terminal);
-    terminal_resize(*terminal, 80, 25);
-    EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
     terminal_resize(*terminal, 90, 28);
     EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
     // Ctrl-L repaints the splash, which keeps waiting.
     terminal_write_from_outside(*terminal, "\x1b[2J\x1b[1;1Hgarbage");
     ASSERT_TRUE(terminal_wait_for_text(*terminal, "garbage")) << dump(*terminal);
     terminal_send(*terminal, CTRL_L);
+    EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
+    terminal_resize(*terminal, 60, 20);
+    EXPECT_TRUE(shows_too_small_notice(*terminal)) << dump(*terminal);
+    terminal_resize(*terminal, 80, 25);
     EXPECT_TRUE(wait_for_rows(*terminal, SPLASH)) << dump(*terminal);
     EXPECT_FALSE(terminal_wait_for_text(*terminal, STATUS_BAR, 300ms)) << dump(*terminal);
     terminal_send(*terminal, "x");
