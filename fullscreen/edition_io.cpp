@@ -42,6 +42,11 @@ bool ui_read_line(std::string& line) {
     return true;
 }
 
+// The console refuses characters past the limit as they are typed: a line is read whole.
+bool ui_line_continues() {
+    return false;
+}
+
 void ui_begin_exchange(std::string_view line) {
     ui_write("\n");
     if (line.size() > SCREEN_COLUMNS) ui_write("\n");
