@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,22 @@ void take_step(terminal_screen& terminal, const step& s, const fs::path& directo
     }
 }
 
+// Starts the program and ends its splash with a key; null (the test failed) when the
+// splash or the first prompt does not come.
+std::unique_ptr<terminal_screen> start_past_the_splash(const terminal_options& options) {
+    auto terminal = terminal_start(options);
+    if (!terminal_wait_for_text(*terminal, "Press any key...", patience())) {
+        ADD_FAILURE() << "no splash" << dump(*terminal);
+        return nullptr;
+    }
+    terminal_send(*terminal, "x");
+    if (!prompt_is_back(*terminal)) {
+        ADD_FAILURE() << "no prompt after the splash" << dump(*terminal);
+        return nullptr;
+    }
+    return terminal;
+}
+
 const std::string PROBE_ENTRY = "Probe answer|zzprobe\n";
 
 constexpr const char* UNPRIVILEGED = "65534";
@@ -140,11 +157,8 @@ TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
                             {"/bin/sh", "-c", c.shell_setup + " && exec \"$@\"", "sh"});
     }
     options.directory = directory.path.string();
-    auto terminal = terminal_start(options);
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...", patience()))
-        << dump(*terminal);
-    terminal_send(*terminal, "x");
-    ASSERT_TRUE(prompt_is_back(*terminal)) << dump(*terminal);
+    auto terminal = start_past_the_splash(options);
+    ASSERT_TRUE(terminal);
     for (const step& s : c.steps)
         take_step(*terminal, s, directory.path);
 
@@ -391,11 +405,8 @@ TEST_P(FatalSignal, RestoresTheTerminalAndEndsByTheSignal) {
     terminal_options options;
     options.argv = command();
     options.directory = directory.path.string();
-    auto terminal = terminal_start(options);
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...", patience()))
-        << dump(*terminal);
-    terminal_send(*terminal, "x");
-    ASSERT_TRUE(prompt_is_back(*terminal)) << dump(*terminal);
+    auto terminal = start_past_the_splash(options);
+    ASSERT_TRUE(terminal);
     if (c.inside_new) {
         take_step(*terminal, {"/new\rkw\r", ">> Enter answer:", false}, directory.path);
     }
