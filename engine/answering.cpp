@@ -250,6 +250,7 @@ void choose_reply() {
 }
 
 bool answer_line(std::string& line) {
+    follow_datafile_name();  // when it fails, the file still open answers
     if (!line.empty() && line.back() == '\n') line.pop_back();
     collect_line_candidates(line);
     choose_reply();

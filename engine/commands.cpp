@@ -42,15 +42,15 @@ void run_file(std::string_view line, std::size_t word_count) {
         return;
     }
     const std::string name = *nth_word(line, 1);
-    // A name with a NUL byte would open some other file than the one typed.
-    std::FILE* stream =
-        name.find('\0') == std::string::npos ? open_datafile(name.c_str()) : nullptr;
+    // A name with a NUL byte would open some other file than the one typed, and so would
+    // the piece of a line too long for one read: its name may be cut short.
+    const bool whole_name = name.find('\0') == std::string::npos && !ui_line_continues();
+    std::FILE* stream = whole_name ? open_datafile(name.c_str()) : nullptr;
     if (!stream) {
         ui_write(">> Could not open/create '" + name + "'. Using old datafile. \n");
         return;
     }
-    std::fclose(datafile_stream);
-    datafile_stream = stream;
+    replace_datafile(stream, name);
     ui_write(">> Now accessing '" + name + "'.\n");
 }
 

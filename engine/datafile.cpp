@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -14,9 +15,44 @@
 #include "words.h"
 
 std::FILE* datafile_stream = nullptr;
+std::string datafile_name;
 
 std::FILE* open_datafile(const char* name) {
     return open_regular_file(name, O_RDWR | O_APPEND | O_CREAT, "a+");
+}
+
+void replace_datafile(std::FILE* stream, std::string_view name) {
+    if (datafile_stream) std::fclose(datafile_stream);
+    datafile_stream = stream;
+    datafile_name = name;
+}
+
+// Whether `name` refers to the file open behind `stream`.
+static bool names_open_file(const std::string& name, std::FILE* stream) {
+    struct stat by_name;
+    struct stat opened;
+    return stat(name.c_str(), &by_name) == 0 && fstat(fileno(stream), &opened) == 0 &&
+           by_name.st_dev == opened.st_dev && by_name.st_ino == opened.st_ino;
+}
+
+bool follow_datafile_name() {
+    if (datafile_name.empty() || names_open_file(datafile_name, datafile_stream)) return true;
+    std::FILE* stream = open_datafile(datafile_name.c_str());
+    if (!stream) return false;
+    std::fclose(datafile_stream);
+    datafile_stream = stream;
+    return true;
+}
+
+static void on_file_size_signal(int) {}
+
+void ignore_file_size_signal() {
+    struct sigaction action {};
+    if (sigaction(SIGXFSZ, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+    action.sa_handler = on_file_size_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void lookup_word(std::string_view word, answer_sink sink) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 inline constexpr std::size_t ANSWER_LIMIT = 255;        // bytes of an answer that count
@@ -11,10 +12,29 @@ inline constexpr std::size_t KEYWORD_PART_LIMIT = 254;  // bytes of a keyword pa
 // start-up by the front end, replaced by /file, closed by shutdown.
 extern std::FILE* datafile_stream;
 
+// The name `datafile_stream` was opened by; set with it. Empty: the stream has no name to
+// follow (follow_datafile_name leaves it alone).
+extern std::string datafile_name;
+
 // Opens `name` for reading and appending, creating it empty if absent; never truncates.
 // Only a regular file (or a link to one) is accepted, and opening never blocks.
 // Returns null when the file cannot be opened; writes no message.
 std::FILE* open_datafile(const char* name);
+
+// Makes `stream`, opened by `name`, the datafile, closing the one before.
+void replace_datafile(std::FILE* stream, std::string_view name);
+
+// The datafile is found by its name each time it is used: when the name now refers to
+// another file than the one open (an editor saved it by renaming a new file over it), or
+// to none (it was deleted), the name is opened again by open_datafile's rules, a missing
+// file being created. Returns false when that fails; `datafile_stream` then stays as it was.
+bool follow_datafile_name();
+
+// Makes a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG instead of ending
+// the program by SIGXFSZ, so that /new reports the failed append and the program goes on.
+// The signal is caught by a handler that does nothing rather than ignored, so that
+// programs started from this one (the /system shell) still get its default action.
+void ignore_file_size_signal();
 
 // Receives the answer of one matching keyword.
 using answer_sink = void (*)(std::string_view answer);

@@ -18,6 +18,10 @@ void ui_write(std::string_view text);
 // Returns false, with `line` empty, when input has ended or failed and nothing was read.
 bool ui_read_line(std::string& line);
 
+// Whether the line last read is a piece of a longer typed line whose rest comes with the
+// next read (it has no line end, and more input follows).
+bool ui_line_continues();
+
 // What /clear does.
 void ui_clear_screen();
 

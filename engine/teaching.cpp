@@ -40,7 +40,8 @@ void teach_entry() {
         ui_write(">> Canceled.\n");
         return;
     }
-    if (append_entry(datafile_stream, answer, keyword_part) == append_result::ok) {
+    if (follow_datafile_name() &&
+        append_entry(datafile_stream, answer, keyword_part) == append_result::ok) {
         ui_write(">> OK.\n");
     } else {
         ui_write(">> Could not write to the datafile. Nothing was added.\n");

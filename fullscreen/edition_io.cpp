@@ -59,6 +59,11 @@ bool ui_read_line(std::string& line) {
     return true;
 }
 
+// The console refuses characters past the limit as they are typed: a line is read whole.
+bool ui_line_continues() {
+    return false;
+}
+
 // In a multibyte locale the line's length is counted in characters, as the screen shows it.
 void ui_begin_exchange(std::string_view line) {
     ui_write("\n");

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "fatal_signals.h"
 #include "screen_layout.h"
 #include "terminal_kind.h"
 #include "version.h"
@@ -46,6 +47,7 @@ void wait_for_splash_key() {
 void open_first_datafile() {
     const char* name = "quazzle.dat";
     datafile_stream = open_datafile(name);
+    datafile_name = name;
     if (datafile_stream) return;
     ui_end_screen();
     std::printf("Could not open '%s' .Aborting \n", name);
@@ -66,9 +68,11 @@ int exchange_start_column() {
 int main() {
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
+    ignore_file_size_signal();
     require_terminal_output();
     require_cursor_addressing();
     console_start();
+    restore_terminal_on_fatal_signals();
     require_screen_size();
     console_clear();
     use_area(screen_area::splash_box);

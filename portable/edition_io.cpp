@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "answering.h"
 #include "datafile.h"
@@ -13,23 +15,54 @@
 // The most a read takes: 253 characters, the line end included.
 static constexpr std::size_t PORTABLE_READ_LIMIT = LINE_BUFFER_SIZE - 3;
 
+// Why the first write to standard output that failed did (an errno value); 0 while every
+// write succeeded. The program goes on regardless, and says so when it ends.
+static int output_error = 0;
+
+// Whether the last read filled the line buffer without reaching a line end.
+static bool read_was_cut = false;
+
+static void note_output_error() {
+    if (output_error == 0 && std::ferror(stdout)) output_error = errno != 0 ? errno : EIO;
+}
+
 bool output_is_terminal() {
     return isatty(fileno(stdout)) == 1;
 }
 
 void ui_write(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_output_error();
 }
 
 bool ui_read_line(std::string& line) {
-    std::fflush(stdout);  // the prompt must be visible while the user types
+    // The prompt must be visible while the user types.
+    if (std::fflush(stdout) != 0) note_output_error();
     line.clear();
     int c;
     while (line.size() < PORTABLE_READ_LIMIT && (c = getc_unlocked(stdin)) != EOF) {
         line += static_cast<char>(c);
         if (c == '\n') break;
     }
+    read_was_cut = line.size() == PORTABLE_READ_LIMIT && line.back() != '\n';
     return !line.empty();
+}
+
+bool ui_line_continues() {
+    if (!read_was_cut) return false;
+    const int next = getc_unlocked(stdin);
+    if (next == EOF) return false;
+    std::ungetc(next, stdin);
+    return true;
+}
+
+void end_program(int status) {
+    if (std::fflush(stdout) != 0) note_output_error();
+    if (output_error != 0) {
+        std::fprintf(stderr, "quazzle-portable: could not write to standard output: %s\n",
+                     std::strerror(output_error));
+        status = 1;
+    }
+    std::exit(status);
 }
 
 void ui_clear_screen() {}
@@ -62,5 +95,5 @@ void shutdown() {
     release_candidates();
     std::fclose(datafile_stream);
     ui_write("\n");
-    std::exit(0);
+    end_program(0);
 }

@@ -12,13 +12,15 @@
 static constexpr const char* PORTABLE_VERSION = "1.1i";
 
 int main() {
+    ignore_file_size_signal();
     if (output_is_terminal()) show_splash(PORTABLE_VERSION);
 
     datafile_stream = open_datafile("quazzle.dat");
     if (!datafile_stream) {
         std::printf("Could not open '%s' .Aborting \n", "quazzle.dat");
-        return 1;
+        end_program(1);
     }
+    datafile_name = "quazzle.dat";
     show_banner();
 
     std::string line;

@@ -106,4 +106,35 @@ TEST(AppendEntry, AddsOneLineAndStartsANewLineWhereTheFileLacksOne) {
     }
 }
 
+TEST(FollowDatafileName, OpensTheNameAgainWhenItRefersToAnotherFileOrToNone) {
+    temporary_directory directory;
+    const std::string path = directory.file("data");
+    write_file(path, "Old|kw\n");
+    use_datafile(path);
+    ASSERT_TRUE(follow_datafile_name());
+    const std::FILE* first = datafile_stream;
+
+    write_file(directory.file("new"), "Edited|kw\n");
+    ASSERT_EQ(rename(directory.file("new").c_str(), path.c_str()), 0);
+    reported.clear();
+    EXPECT_TRUE(follow_datafile_name());
+    EXPECT_NE(datafile_stream, first);
+    lookup_word("kw", report);
+    EXPECT_EQ(reported, std::vector<std::string>{"Edited"});
+
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_TRUE(follow_datafile_name());
+    EXPECT_EQ(read_file(path), "");  // created again, empty
+
+    // A name that can no longer be opened leaves the open file in use.
+    ASSERT_EQ(rename(path.c_str(), directory.file("moved").c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    const std::FILE* open_before = datafile_stream;
+    EXPECT_FALSE(follow_datafile_name());
+    EXPECT_EQ(datafile_stream, open_before);
+    std::fclose(datafile_stream);
+    datafile_stream = nullptr;
+    datafile_name.clear();
+}
+
 }  // namespace

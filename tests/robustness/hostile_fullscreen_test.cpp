@@ -4,11 +4,16 @@
 // entry and asked for it), ends with status 0, and that no file in its directory changed
 // except by the entries it was taught.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,15 +46,19 @@ struct step {
     std::string keys;          // typed, Return included
     std::string shown;         // a text that is then on the screen; empty: only the prompt is back
     bool prompt_after = true;  // false inside a teaching dialogue
+    void (*outside)(const fs::path& directory) = nullptr;  // done to the files before typing
 };
 
 struct fullscreen_case {
     std::string name{};
     std::string datafile{};  // quazzle.dat before the run
     std::vector<step> steps{};
-    std::map<std::string, std::string> taught{};  // what the steps append, by file name
+    std::map<std::string, std::string> ends_as{};  // files as the steps' outside acts leave them
+    std::map<std::string, std::string> taught{};   // what the steps append, by file name
     void (*prepare)(const fs::path&) = nullptr;
+    std::string shell_setup{};  // a shell command (ulimit) run before the program, in its shell
     bool hang_up = false;       // the terminal hangs up after the steps: no probe, no /quit
+    bool appends_fail = false;  // no probe entry can be taught: the steps end with /quit
     bool unprivileged = false;  // run as a user without root's power over file permissions
 };
 
@@ -72,7 +81,8 @@ std::string dump(const terminal_screen& terminal) {
     return "\n" + terminal_dump(terminal);
 }
 
-void take_step(terminal_screen& terminal, const step& s) {
+void take_step(terminal_screen& terminal, const step& s, const fs::path& directory) {
+    if (s.outside) s.outside(directory);
     terminal_send(terminal, s.keys);
     if (!s.shown.empty()) {
         EXPECT_TRUE(terminal_wait_for_text(terminal, s.shown, patience()))
@@ -82,6 +92,22 @@ void take_step(terminal_screen& terminal, const step& s) {
         EXPECT_TRUE(prompt_is_back(terminal))
             << "after " << testing::PrintToString(s.keys) << dump(terminal);
     }
+}
+
+// Starts the program and ends its splash with a key; null (the test failed) when the
+// splash or the first prompt does not come.
+std::unique_ptr<terminal_screen> start_past_the_splash(const terminal_options& options) {
+    auto terminal = terminal_start(options);
+    if (!terminal_wait_for_text(*terminal, "Press any key...", patience())) {
+        ADD_FAILURE() << "no splash" << dump(*terminal);
+        return nullptr;
+    }
+    terminal_send(*terminal, "x");
+    if (!prompt_is_back(*terminal)) {
+        ADD_FAILURE() << "no prompt after the splash" << dump(*terminal);
+        return nullptr;
+    }
+    return terminal;
 }
 
 const std::string PROBE_ENTRY = "Probe answer|zzprobe\n";
@@ -114,6 +140,8 @@ TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
     write_file(directory.file("quazzle.dat"), c.datafile);
     if (c.prepare) c.prepare(directory.path);
     directory_contents expected = snapshot(directory.path);
+    for (const auto& [name, bytes] : c.ends_as)
+        expected[name] = bytes;
     for (const auto& [name, bytes] : c.taught)
         expected[name] += bytes;
 
@@ -124,24 +152,27 @@ TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
         options.argv = unprivileged_command(program_directory, directory.path);
         if (options.argv.empty()) GTEST_SKIP() << "setpriv is missing: cannot drop root";
     }
+    if (!c.shell_setup.empty()) {
+        options.argv.insert(options.argv.begin(),
+                            {"/bin/sh", "-c", c.shell_setup + " && exec \"$@\"", "sh"});
+    }
     options.directory = directory.path.string();
-    auto terminal = terminal_start(options);
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...", patience()))
-        << dump(*terminal);
-    terminal_send(*terminal, "x");
-    ASSERT_TRUE(prompt_is_back(*terminal)) << dump(*terminal);
+    auto terminal = start_past_the_splash(options);
+    ASSERT_TRUE(terminal);
     for (const step& s : c.steps)
-        take_step(*terminal, s);
+        take_step(*terminal, s, directory.path);
 
     if (c.hang_up) {
         terminal_hang_up(*terminal);
+    } else if (c.appends_fail) {
+        terminal_send(*terminal, "/quit\r");
     } else {
         // Still answering: a probe entry taught now is found by the next line.
         std::string& datafile = expected["quazzle.dat"];
         if (!datafile.empty() && datafile.back() != '\n') datafile += "\n";
         datafile += PROBE_ENTRY;
-        take_step(*terminal, {"/new\rzzprobe\rProbe answer\r", ">> OK."});
-        take_step(*terminal, {"zzprobe\r", ">zzprobe"});
+        take_step(*terminal, {"/new\rzzprobe\rProbe answer\r", ">> OK."}, directory.path);
+        take_step(*terminal, {"zzprobe\r", ">zzprobe"}, directory.path);
         EXPECT_EQ(terminal_row(*terminal, 22), "Probe answer") << dump(*terminal);
         terminal_send(*terminal, "/quit\r");
     }
@@ -276,6 +307,45 @@ std::vector<fullscreen_case> fullscreen_cases() {
         .prepare = [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "quazzle.ban"); },
     });
 
+    // The datafile changed under its name while the program runs: it is found by its name
+    // for every line answered and every entry taught.
+    cases.push_back({
+        .name = "EditorRenamesANewDatafileOverIt",
+        .datafile = "Old|base\n",
+        .steps = {{"/new\rfirst\rFirst taught\r", ">> OK."},
+                  {"/new\rsecond\rSecond taught\r", "", true,
+                   [](const fs::path& d) {
+                       write_file((d / "new").string(), "Base edited.|base\n");
+                       fs::rename(d / "new", d / "quazzle.dat");
+                   }},
+                  {"base\r", "Base edited."},
+                  {"second\r", "Second taught"},
+                  {"first\r", FALLBACK}},
+        .ends_as = {{"quazzle.dat", "Base edited.|base\n"}},
+        .taught = {{"quazzle.dat", "Second taught|second\n"}},
+    });
+    cases.push_back({
+        .name = "DatafileDeleted",
+        .datafile = "Old|hi\n",
+        .steps = {{"hi\r", "Old"},
+                  {"/new\rkw\rTaught after the removal\r", ">> OK.", true,
+                   [](const fs::path& d) { fs::remove(d / "quazzle.dat"); }},
+                  {"kw\r", "Taught after the removal"}},
+        .ends_as = {{"quazzle.dat", ""}},
+        .taught = {{"quazzle.dat", "Taught after the removal|kw\n"}},
+    });
+
+    // A file-size limit the datafile has already reached: the append fails with its message,
+    // and the program goes on.
+    cases.push_back({
+        .name = "DatafileAtTheFileSizeLimit",
+        .datafile = "Answer A|hi\n" + std::string(4096 - 13, 'x') + "\n",
+        .steps = {{"/new\rkw\rans\r", ">> Could not write to the datafile. Nothing was added."},
+                  {"hi\r", "Answer A"}},
+        .shell_setup = "ulimit -f 8",  // blocks of 512 bytes: the datafile's size
+        .appends_fail = true,
+    });
+
     // The terminal goes away in the middle of a teaching dialogue: nothing is stored.
     cases.push_back({
         .name = "HangUpAfterTheKeywords",
@@ -292,6 +362,93 @@ std::string case_name(const testing::TestParamInfo<fullscreen_case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Fullscreen, HostileFullscreen, testing::ValuesIn(fullscreen_cases()),
                          case_name);
+
+// Signals sent to the program from outside, at the prompt and inside a teaching dialogue.
+// One that ends it gives the terminal back first (its modes as before the program, the
+// terminal's own screen) and ends it by that very signal; nothing half-typed is stored.
+// SIGXFSZ, which an append past the file-size limit would bring, is ignored.
+struct signal_case {
+    int number;
+    bool inside_new;
+};
+
+std::ostream& operator<<(std::ostream& out, const signal_case& c) {
+    return out << sigabbrev_np(c.number) << (c.inside_new ? " inside /new" : " at the prompt");
+}
+
+// The terminal modes a program finds on a new pseudo-terminal, which curses takes away:
+// echo, line editing, signal keys, Return read as a line end, output processing.
+bool terminal_in_user_modes(const terminal_screen& terminal) {
+    termios modes{};
+    if (tcgetattr(terminal.master, &modes) != 0) return false;
+    const tcflag_t local = ECHO | ICANON | ISIG | IEXTEN;
+    return (modes.c_lflag & local) == local && (modes.c_iflag & ICRNL) && (modes.c_oflag & OPOST);
+}
+
+class FatalSignal : public testing::TestWithParam<signal_case> {};
+
+TEST_P(FatalSignal, RestoresTheTerminalAndEndsByTheSignal) {
+    const signal_case& c = GetParam();
+    const bool synchronous = c.number == SIGSEGV || c.number == SIGBUS || c.number == SIGFPE;
+    if (synchronous && !program_wrapper().empty()) {
+        // Under Valgrind the program restores the terminal and ends by the signal, but the
+        // process is then never reaped, so the run cannot be checked.
+        GTEST_SKIP() << "Valgrind leaves a process ended by " << sigabbrev_np(c.number)
+                     << " from outside unreaped";
+    }
+    // Signals such as SIGQUIT and SIGSEGV would leave core files; none are wanted here.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    temporary_directory directory;
+    const std::string datafile = "Answer A|hi\n";
+    write_file(directory.file("quazzle.dat"), datafile);
+    terminal_options options;
+    options.argv = command();
+    options.directory = directory.path.string();
+    auto terminal = start_past_the_splash(options);
+    ASSERT_TRUE(terminal);
+    if (c.inside_new) {
+        take_step(*terminal, {"/new\rkw\r", ">> Enter answer:", false}, directory.path);
+    }
+
+    kill(terminal->child, c.number);
+
+    if (c.number == SIGXFSZ) {
+        // Ignored: the program goes on where it was.
+        if (c.inside_new) {
+            take_step(*terminal, {"ans\r", ">> OK."}, directory.path);
+        }
+        take_step(*terminal, {"hi\r", "Answer A"}, directory.path);
+        terminal_send(*terminal, "/quit\r");
+        EXPECT_EQ(terminal_wait_exit(*terminal, patience()), 0) << dump(*terminal);
+        EXPECT_EQ(read_file(directory.file("quazzle.dat")),
+                  datafile + (c.inside_new ? "ans|kw\n" : ""));
+        return;
+    }
+    terminal_wait_exit(*terminal, patience());
+    EXPECT_EQ(terminal->exit_signal, c.number) << "ended by " << sigabbrev_np(terminal->exit_signal)
+                                               << ", status " << terminal->exit_status;
+    EXPECT_TRUE(terminal_in_user_modes(*terminal));
+    EXPECT_FALSE(terminal_wait_for_text(*terminal, "#do-it-yourself", std::chrono::milliseconds(0)))
+        << "the program's screen is still shown" << dump(*terminal);
+    EXPECT_EQ(read_file(directory.file("quazzle.dat")), datafile);
+}
+
+std::vector<signal_case> signal_cases() {
+    std::vector<signal_case> cases;
+    for (const int number : {SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGABRT,
+                             SIGSEGV, SIGBUS, SIGFPE, SIGXFSZ}) {
+        cases.push_back({number, false});
+        cases.push_back({number, true});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fullscreen, FatalSignal, testing::ValuesIn(signal_cases()),
+                         [](const testing::TestParamInfo<signal_case>& sent) {
+                             return std::string(sigabbrev_np(sent.param.number)) +
+                                    (sent.param.inside_new ? "InsideNew" : "AtThePrompt");
+                         });
 
 // Starts that cannot give a conversation: a clear message on the terminal, status 1, and no
 // file in the directory changed.

@@ -26,20 +26,46 @@ namespace {
 
 const std::string PROGRAM = QUAZZLE_PORTABLE;
 
+// Done to the directory from outside while the program runs: once its output holds
+// `output_before`, `act` changes the files, and then `input` is sent.
+struct outside_step {
+    std::string output_before;
+    void (*act)(const fs::path& directory);
+    std::string input;
+};
+
 struct hostile_case {
     std::string name{};
-    std::string datafile{};                       // quazzle.dat before the run
-    std::string input{};                          // standard input
-    std::optional<std::string> output{};          // the exact standard output, or
-    std::string output_has{};                     // a piece of it
-    std::map<std::string, std::string> taught{};  // what the run appends, by file name
-    std::vector<std::string> created{};           // files the run creates (empty, then taught)
+    std::string datafile{};                        // quazzle.dat before the run
+    std::string input{};                           // standard input
+    std::vector<outside_step> meanwhile{};         // taken after `input`, in order
+    std::optional<std::string> output{};           // the exact standard output, or
+    std::string output_has{};                      // a piece of it
+    std::string errors{};                          // the exact standard error
+    std::map<std::string, std::string> ends_as{};  // files as the outside steps leave them
+    std::map<std::string, std::string> taught{};   // what the run appends, by file name
+    std::vector<std::string> created{};            // files the run creates (empty, then taught)
     int exit_status = 0;
     int signal = 0;                                       // the signal that is to end it
     void (*prepare)(const fs::path&) = nullptr;           // more files in the directory
     void (*replace_datafile)(const fs::path&) = nullptr;  // puts something else there
     void (*adjust)(program_options&) = nullptr;           // how the program is started
 };
+
+// Runs the program, taking the case's outside steps while it runs.
+program_result run_with_steps(const hostile_case& c, const std::string& program,
+                              const program_options& options, const fs::path& directory) {
+    if (c.meanwhile.empty()) return run_program(program, options);
+    auto running = start_program(program, options);
+    for (const outside_step& step : c.meanwhile) {
+        EXPECT_TRUE(wait_for_output(*running, step.output_before))
+            << "no " << testing::PrintToString(step.output_before) << " in "
+            << testing::PrintToString(running->output_so_far);
+        step.act(directory);
+        send_input(*running, step.input);
+    }
+    return finish_program(*running);
+}
 
 std::ostream& operator<<(std::ostream& out, const hostile_case& c) {
     return out << c.name;
@@ -57,6 +83,8 @@ void run_case(const hostile_case& c, const std::string& program, std::optional<u
     directory_contents expected = snapshot(directory.path);
     for (const std::string& name : c.created)
         expected[name] = "";
+    for (const auto& [name, bytes] : c.ends_as)
+        expected[name] = bytes;
     for (const auto& [name, bytes] : c.taught)
         expected[name] += bytes;
 
@@ -65,7 +93,7 @@ void run_case(const hostile_case& c, const std::string& program, std::optional<u
     options.input = c.input;
     options.user = user;
     if (c.adjust) c.adjust(options);
-    const program_result result = run_program(program, options);
+    const program_result result = run_with_steps(c, program, options, directory.path);
 
     EXPECT_FALSE(result.timed_out) << "the program hung";
     EXPECT_EQ(result.signal, c.signal) << "ended by signal " << strsignal(result.signal);
@@ -79,7 +107,7 @@ void run_case(const hostile_case& c, const std::string& program, std::optional<u
             << "missing " << testing::PrintToString(c.output_has) << " in " << result.output.size()
             << " bytes of output";
     }
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, c.errors);
     expect_same_files(snapshot(directory.path), expected);
 }
 
@@ -126,6 +154,9 @@ std::string high_bytes() {
         bytes += static_cast<char>(b);
     return bytes;
 }
+
+// The size of a datafile that has reached the file-size limit.
+constexpr rlim_t FULL_SIZE = 4096;
 
 std::vector<hostile_case> hostile_cases() {
     using namespace std::string_literals;
@@ -300,33 +331,104 @@ std::vector<hostile_case> hostile_cases() {
         .output = END_OF_INPUT,
         .adjust = [](program_options& o) { o.close_input = true; },
     });
-    // Output that cannot be written is lost; the program goes on, stores what it is taught
-    // and ends as usual. Like any filter, it dies of SIGPIPE at its first write to a pipe
-    // nobody reads; it writes before it reads each line, so nothing half-typed is stored.
+    // Output that cannot be written is lost; the program goes on and stores what it is
+    // taught, then says on standard error that its output was lost and ends with status 1.
+    // Like any filter, it dies of SIGPIPE at its first write to a pipe nobody reads; it
+    // writes before it reads each line, so nothing half-typed is stored.
     struct lost_output {
         const char* name;
         void (*adjust)(program_options&);
-        int signal;
+        const char* reason;  // empty: ended by SIGPIPE
     };
     for (const lost_output& lost : {
              lost_output{"StandardOutputClosed", [](program_options& o) { o.close_output = true; },
-                         0},
+                         "Bad file descriptor"},
              lost_output{"StandardOutputFull",
-                         [](program_options& o) { o.output_to_full_device = true; }, 0},
+                         [](program_options& o) { o.output_to_full_device = true; },
+                         "No space left on device"},
              lost_output{"StandardOutputReaderGone",
-                         [](program_options& o) { o.output_reader_gone = true; }, SIGPIPE},
+                         [](program_options& o) { o.output_reader_gone = true; }, ""},
          }) {
+        const bool killed = std::string(lost.reason).empty();
         hostile_case c{
             .name = lost.name,
             .datafile = "A|hi\n",
             .input = "hi\n/help\n" + teaching_input("kw", "ans") + "kw\n",
             .output = "",
-            .signal = lost.signal,
+            .exit_status = 1,
+            .signal = killed ? SIGPIPE : 0,
             .adjust = lost.adjust,
         };
-        if (!lost.signal) c.taught = {{"quazzle.dat", entry("kw", "ans")}};
+        if (!killed) {
+            c.errors = std::string("quazzle-portable: could not write to standard output: ") +
+                       lost.reason + "\n";
+            c.taught = {{"quazzle.dat", entry("kw", "ans")}};
+        }
         cases.push_back(c);
     }
+
+    // A file-size limit the datafile has already reached: the append fails, the program
+    // says so and goes on, though SIGXFSZ would end it at its default action. (The limit
+    // leaves room for the few small files Valgrind writes when it starts.)
+    cases.push_back({
+        .name = "DatafileAtTheFileSizeLimit",
+        .datafile = "A|hi\n" + std::string(FULL_SIZE - 6, 'x') + "\n",
+        .input = teaching_input("kw", "ans") + "hi\nkw\n",
+        .output = command_output(TEACHING_PROMPTS +
+                                 ">> Could not write to the datafile. Nothing was added.\n") +
+                  answered("hi\n", "A") + not_understood("kw\n") + END_OF_INPUT,
+        .adjust =
+            [](program_options& o) {
+                o.file_size_limit = FULL_SIZE;
+                o.file_size_signal_default = true;
+            },
+    });
+
+    // The datafile changed under its name while the program runs: it is found by its name
+    // for every line answered and every entry taught.
+    cases.push_back({
+        .name = "EditorRenamesANewDatafileOverIt",
+        .datafile = "Old|base\n",
+        .input = teaching_input("first", "First taught"),
+        .meanwhile = {{TAUGHT,
+                       [](const fs::path& d) {
+                           write_file((d / "new").string(), "Base edited.|base\n");
+                           fs::rename(d / "new", d / "quazzle.dat");
+                       },
+                       teaching_input("second", "Second taught") + "base\nsecond\nfirst\n"}},
+        .output = TAUGHT + TAUGHT + answered("base\n", "Base edited.") +
+                  answered("second\n", "Second taught") + not_understood("first\n") + END_OF_INPUT,
+        .ends_as = {{"quazzle.dat", "Base edited.|base\n"}},
+        .taught = {{"quazzle.dat", entry("second", "Second taught")}},
+    });
+    cases.push_back({
+        .name = "DatafileDeleted",
+        .datafile = "Old|hi\n",
+        .input = "hi\n",
+        .meanwhile = {{answered("hi\n", "Old"),
+                       [](const fs::path& d) { fs::remove(d / "quazzle.dat"); },
+                       "hi\n" + teaching_input("kw", "Taught") + "kw\n"}},
+        .output = answered("hi\n", "Old") + not_understood("hi\n") + TAUGHT +
+                  answered("kw\n", "Taught") + END_OF_INPUT,
+        .ends_as = {{"quazzle.dat", ""}},
+        .taught = {{"quazzle.dat", entry("kw", "Taught")}},
+    });
+    cases.push_back({
+        .name = "DatafileReplacedByADirectory",
+        .datafile = "Old|hi\n",
+        .input = "hi\n",
+        .meanwhile = {{answered("hi\n", "Old"),
+                       [](const fs::path& d) {
+                           fs::rename(d / "quazzle.dat", d / "moved.dat");
+                           fs::create_directory(d / "quazzle.dat");
+                       },
+                       teaching_input("kw", "ans") + "hi\n"}},
+        .output = answered("hi\n", "Old") +
+                  command_output(TEACHING_PROMPTS +
+                                 ">> Could not write to the datafile. Nothing was added.\n") +
+                  answered("hi\n", "Old") + END_OF_INPUT,
+        .ends_as = {{"quazzle.dat", "(directory)"}, {"moved.dat", "Old|hi\n"}},
+    });
 
     // /file at things that are not datafiles: refused at once, the old datafile stays.
     cases.push_back({
@@ -349,6 +451,16 @@ std::vector<hostile_case> hostile_cases() {
         .datafile = "A|hi\n",
         .input = "/file /dev/zero\n/file /dev/null\n/file /dev/stdin\nhi\n",
         .output = refused("/dev/zero") + refused("/dev/null") + refused("/dev/stdin") +
+                  answered("hi\n", "A") + END_OF_INPUT,
+    });
+    // The name of a /file line too long for one read may be cut: it is refused, and no
+    // file is made under the cut name.
+    const std::string long_name(394, 'n');
+    cases.push_back({
+        .name = "FileLineOf400Characters",
+        .datafile = "A|hi\n",
+        .input = "/file " + long_name + "\nhi\n",
+        .output = refused(long_name.substr(0, 247)) + not_understood(long_name.substr(247) + "\n") +
                   answered("hi\n", "A") + END_OF_INPUT,
     });
     cases.push_back({

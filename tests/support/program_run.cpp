@@ -54,7 +54,7 @@ struct command_line {
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     if (options.close_input) close(STDIN_FILENO);
     if (options.file_size_limit) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
         const rlimit limit{*options.file_size_limit, *options.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -168,9 +168,15 @@ program_result collect(pid_t child, int to_child, int from_child, int errors_fro
     return result;
 }
 
-}  // namespace
+// Our ends of a child's standard input, output and error.
+struct child_pipes {
+    pid_t child;
+    int input;
+    int output;
+    int errors;
+};
 
-program_result run_program(const std::string& program, const program_options& options) {
+child_pipes start_on_pipes(const std::string& program, const program_options& options) {
     // Close-on-exec, so that a program started from another thread at the same time does
     // not hold this one's pipes open.
     int input[2], output[2], errors[2];
@@ -191,10 +197,87 @@ program_result run_program(const std::string& program, const program_options& op
     close(output[1]);
     close(errors[1]);
     signal(SIGPIPE, SIG_IGN);  // the child may stop reading before all input is sent
+    return {child, input[1], output[0], errors[0]};
+}
+
+// How long a wrapper such as Valgrind may take for what the program alone does in `ms`.
+std::chrono::milliseconds scaled(int ms) {
+    return std::chrono::milliseconds(ms) * (program_wrapper().empty() ? 1 : 20);
+}
+
+}  // namespace
+
+program_result run_program(const std::string& program, const program_options& options) {
+    const child_pipes pipes = start_on_pipes(program, options);
     program_result result =
-        collect(child, input[1], output[0], errors[0], options, options.input, true);
-    close(output[0]);
-    close(errors[0]);
+        collect(pipes.child, pipes.input, pipes.output, pipes.errors, options, options.input, true);
+    close(pipes.output);
+    close(pipes.errors);
+    return result;
+}
+
+running_program::~running_program() {
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    for (int fd : {input, output, errors})
+        if (fd >= 0) close(fd);
+}
+
+std::unique_ptr<running_program> start_program(const std::string& program,
+                                               const program_options& options) {
+    auto running = std::make_unique<running_program>();
+    const child_pipes pipes = start_on_pipes(program, options);
+    running->child = pipes.child;
+    running->input = pipes.input;
+    running->output = pipes.output;
+    running->errors = pipes.errors;
+    running->options = options;
+    set_nonblocking(running->output);
+    set_nonblocking(running->errors);
+    send_input(*running, options.input);
+    return running;
+}
+
+void send_input(running_program& running, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(running.input, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;  // the program closed its input
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+bool wait_for_output(running_program& running, std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + scaled(running.options.timeout_ms);
+    while (running.output_so_far.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd fds[2] = {{running.output, POLLIN, 0}, {running.errors, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+        char buffer[65536];
+        if (fds[1].revents) {
+            const ssize_t got = read(running.errors, buffer, sizeof buffer);
+            if (got > 0) running.errors_so_far.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (fds[0].revents) {
+            const ssize_t got = read(running.output, buffer, sizeof buffer);
+            if (got == 0) return false;  // the output is closed: no more will come
+            if (got > 0) running.output_so_far.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    return true;
+}
+
+program_result finish_program(running_program& running) {
+    program_result result = collect(running.child, running.input, running.output, running.errors,
+                                    running.options, "", true);
+    running.child = -1;
+    running.input = -1;  // collect closed it
+    result.output = running.output_so_far + result.output;
+    result.errors = running.errors_so_far + result.errors;
     return result;
 }
 

@@ -5,15 +5,18 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct program_options {
     std::string directory;                  // working directory of the child
     std::string input;                      // bytes written to its standard input
     std::vector<std::string> arguments;     // after the program name
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored unless
+    bool file_size_signal_default = false;  // SIGXFSZ is left at its default action
     std::optional<rlim_t> process_limit;    // RLIMIT_NPROC, which threads count against
     bool close_input = false;               // start with standard input closed
     bool close_output = false;              // start with standard output closed
@@ -46,3 +49,34 @@ program_result run_program(const std::string& program, const program_options& op
 // `output` holds exactly the bytes the program wrote; the input ends with an end-of-file
 // keystroke. Standard error is a pipe.
 program_result run_program_on_terminal(const std::string& program, const program_options& options);
+
+// A program on pipes that a test talks to while it runs: it sends input, waits for output,
+// changes files meanwhile, and at last collects the rest as run_program does. The options'
+// `input` is sent at the start.
+struct running_program {
+    pid_t child = -1;
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    program_options options;
+    std::string output_so_far;
+    std::string errors_so_far;
+
+    running_program() = default;
+    running_program(const running_program&) = delete;
+    running_program& operator=(const running_program&) = delete;
+    ~running_program();  // kills a child that is still running
+};
+
+std::unique_ptr<running_program> start_program(const std::string& program,
+                                               const program_options& options);
+
+// Writes the bytes to the program's standard input.
+void send_input(running_program& running, std::string_view bytes);
+
+// Waits until the program's standard output holds `text` (or it closed its output, or the
+// timeout struck); returns whether it does.
+bool wait_for_output(running_program& running, std::string_view text);
+
+// Closes the program's standard input and collects the rest of its output until it ends.
+program_result finish_program(running_program& running);

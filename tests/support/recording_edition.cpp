@@ -11,9 +11,9 @@ std::string recorded_output;
 std::deque<std::string> typed_lines;
 
 void use_datafile(const std::string& path) {
-    if (datafile_stream) std::fclose(datafile_stream);
-    datafile_stream = open_datafile(path.c_str());
-    if (!datafile_stream) throw std::runtime_error("cannot open datafile " + path);
+    std::FILE* stream = open_datafile(path.c_str());
+    if (!stream) throw std::runtime_error("cannot open datafile " + path);
+    replace_datafile(stream, path);
     recorded_output.clear();
     typed_lines.clear();
     debug_mode = false;
@@ -23,12 +23,22 @@ void ui_write(std::string_view text) {
     recorded_output += text;
 }
 
+// Whether the line last read is a piece of a longer one: it has no line end and more
+// lines are queued.
+static bool line_continues = false;
+
 bool ui_read_line(std::string& line) {
     line.clear();
+    line_continues = false;
     if (typed_lines.empty()) return false;
     line = typed_lines.front();
     typed_lines.pop_front();
+    line_continues = !line.empty() && line.back() != '\n' && !typed_lines.empty();
     return true;
+}
+
+bool ui_line_continues() {
+    return line_continues;
 }
 
 void ui_clear_screen() {}

@@ -81,6 +81,7 @@ bool reap_child(terminal_screen& terminal, int options) {
     if (waitpid(terminal.child, &status, options) != terminal.child) return false;
     terminal.exited = true;
     terminal.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    terminal.exit_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
 }
 

@@ -46,6 +46,7 @@ struct terminal_screen {
     VTermScreen* screen = nullptr;
     bool exited = false;
     int exit_status = -1;
+    int exit_signal = 0;  // the signal that ended it, if one did
 
     terminal_screen() = default;
     terminal_screen(const terminal_screen&) = delete;
