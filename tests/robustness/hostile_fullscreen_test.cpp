@@ -69,7 +69,9 @@ bool prompt_is_back(terminal_screen& terminal) {
 }
 
 std::string dump(const terminal_screen& terminal) {
-    return "\n" + terminal_dump(terminal);
+    std::string text = "\n";
+    text += terminal_dump(terminal);
+    return text;
 }
 
 void take_step(terminal_screen& terminal, const step& s) {
