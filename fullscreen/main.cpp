@@ -1,6 +1,7 @@
 // quazzle: the full-screen edition, a private chat on the text console.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +9,11 @@
 
 #include "answering.h"
 #include "banner.h"
+#include "command_line.h"
 #include "console.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "open_failure.h"
 #include "screen_layout.h"
 #include "version.h"
 
@@ -46,8 +49,10 @@ void open_first_datafile() {
     const char* name = "quazzle.dat";
     datafile_stream = open_datafile(name);
     if (datafile_stream) return;
+    const int error = errno;
     ui_end_screen();
     std::printf("Could not open '%s' .Aborting \n", name);
+    report_open_failure(name, error);
     std::exit(1);
 }
 
@@ -62,7 +67,8 @@ int exchange_start_column() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    handle_command_line(argc, argv, {"quazzle", FULLSCREEN_VERSION, FULLSCREEN_USAGE});
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
     require_terminal_output();
