@@ -26,7 +26,7 @@ set(quazzle_hardening_compile_flags
 set(quazzle_hardening_link_flags
     "-pie" "(^| )-(no-)?pie|-static"
     "-Wl,-z,relro" "relro"
-    "-Wl,-z,now" "-z,? *now"
+    "-Wl,-z,now" "-z,? *(now|lazy)"
 )
 
 while(quazzle_hardening_compile_flags)
