@@ -9,17 +9,19 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build=build
-options=()
+# Warnings fail the build here, so that no new one reaches a user's build.
+options=(-DQUAZZLE_WERROR=ON -DQUAZZLE_TESTS=ON -DQUAZZLE_BENCHMARKS=ON)
 selection=()
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-asan
-    options=(-DQUAZZLE_SANITIZE=ON -DQUAZZLE_BENCHMARKS=OFF)
+    options=(-DQUAZZLE_WERROR=ON -DQUAZZLE_TESTS=ON -DQUAZZLE_SANITIZE=ON -DQUAZZLE_BENCHMARKS=OFF)
     selection=(-LE package)  # the package is built and checked by the normal run
 fi
 
 tools/install-dependencies
 if [ "${1:-}" = "--sanitize-threads" ]; then
-    cmake -S . -B build-tsan -DQUAZZLE_SANITIZE_THREADS=ON -DQUAZZLE_BENCHMARKS=OFF >/dev/null
+    cmake -S . -B build-tsan -DQUAZZLE_WERROR=ON -DQUAZZLE_TESTS=ON -DQUAZZLE_SANITIZE_THREADS=ON \
+        -DQUAZZLE_BENCHMARKS=OFF >/dev/null
     cmake --build build-tsan -j "$(nproc)" --target engine_test
     TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/engine/engine_test
     exit

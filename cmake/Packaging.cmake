@@ -3,7 +3,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quazzle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quazzle developers")
-set(CPACK_PACKAGE_CONTACT "The Quazzle developers <quazzle@localhost>")
+set(CPACK_PACKAGE_CONTACT ${QUAZZLE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline private chat that answers from a datafile you teach")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quazzle imitates a private chat on an IRC channel, entirely offline.
@@ -15,9 +15,12 @@ Two programs: quazzle draws a full-screen chat on an 80x25 colour terminal
 with curses; quazzle-portable uses only standard input and output and can
 be driven from a pipe. An example datafile and banner are included.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# An amusement, but installed as an ordinary program (/usr/bin, manual section 1) rather than
+# in /usr/games, where the games section's programs go.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # dpkg-shlibdeps works out the exact libraries the packaged programs link (the C and C++
 # runtimes, and the curses runtime for quazzle); without it, name them here.

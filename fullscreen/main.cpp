@@ -1,6 +1,7 @@
 // quazzle: the full-screen edition, a private chat on the text console.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +9,12 @@
 
 #include "answering.h"
 #include "banner.h"
+#include "command_line.h"
 #include "console.h"
 #include "datafile.h"
 #include "edition_io.h"
 #include "fatal_signals.h"
+#include "open_failure.h"
 #include "screen_layout.h"
 #include "terminal_kind.h"
 #include "version.h"
@@ -49,8 +52,10 @@ void open_first_datafile() {
     datafile_stream = open_datafile(name);
     datafile_name = name;
     if (datafile_stream) return;
+    const int error = errno;
     ui_end_screen();
     std::printf("Could not open '%s' .Aborting \n", name);
+    report_open_failure(name, error);
     std::exit(1);
 }
 
@@ -65,7 +70,8 @@ int exchange_start_column() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    handle_command_line(argc, argv, {"quazzle", FULLSCREEN_VERSION, FULLSCREEN_USAGE});
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
     ignore_file_size_signal();

@@ -32,7 +32,8 @@ std::string info() {
     std::string fields;
     for (int value : {record.left, record.top, record.right, record.bottom, record.width,
                       record.height, record.cursor_column, record.cursor_row}) {
-        fields += (fields.empty() ? "" : ",") + std::to_string(value);
+        if (!fields.empty()) fields += ',';
+        fields += std::to_string(value);
     }
     return fields;
 }

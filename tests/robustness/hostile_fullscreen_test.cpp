@@ -78,7 +78,9 @@ bool prompt_is_back(terminal_screen& terminal) {
 }
 
 std::string dump(const terminal_screen& terminal) {
-    return "\n" + terminal_dump(terminal);
+    std::string text = "\n";
+    text += terminal_dump(terminal);
+    return text;
 }
 
 void take_step(terminal_screen& terminal, const step& s, const fs::path& directory) {
@@ -459,6 +461,7 @@ struct refused_start {
     void (*prepare)(const fs::path&);
     std::string message;
     bool splash_first = false;  // the message follows the splash and its key
+    std::string reason{};       // the line on standard error that says why, if any
 };
 
 std::ostream& operator<<(std::ostream& out, const refused_start& c) {
@@ -482,7 +485,7 @@ std::vector<refused_start> refused_starts() {
         {"StandardOutputFull", with_output<FULL>, nullptr, NO_TERMINAL},
         {"ReadOnlyDatafile", unprivileged_command,
          [](const fs::path& d) { fs::permissions(d / "quazzle.dat", fs::perms(0444)); },
-         "Could not open 'quazzle.dat' .Aborting", true},
+         "Could not open 'quazzle.dat' .Aborting", true, "quazzle: quazzle.dat: Permission denied"},
     };
 }
 
@@ -506,6 +509,9 @@ TEST_P(RefusedStart, SaysWhyAndEndsWithStatus1) {
         terminal_send(*terminal, "x");
     }
     EXPECT_TRUE(terminal_wait_for_text(*terminal, c.message, patience())) << dump(*terminal);
+    if (!c.reason.empty()) {
+        EXPECT_TRUE(terminal_wait_for_text(*terminal, c.reason, patience())) << dump(*terminal);
+    }
     EXPECT_EQ(terminal_wait_exit(*terminal, patience()), 1) << dump(*terminal);
     expect_same_files(snapshot(directory.path), before);
 }

@@ -1,8 +1,8 @@
 // quazzle-portable under hostile input and hostile surroundings. Every case runs the built
 // program in a fresh directory through real pipes and checks its exact output (or a piece of
 // it where the output is too big to spell out), its exit status, that it neither crashed nor
-// hung, that it wrote nothing to standard error, and that no file in the directory changed
-// except by the entries the run taught.
+// hung, that it wrote nothing to standard error but the reason a start-up failed, and that
+// no file in the directory changed except by the entries the run taught.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -144,6 +144,11 @@ std::string refused(const std::string& name) {
 }
 
 const std::string ABORTED = "Could not open 'quazzle.dat' .Aborting \n";
+
+// The line on standard error that follows ABORTED.
+std::string aborted_because(const std::string& reason) {
+    return "quazzle-portable: quazzle.dat: " + reason + "\n";
+}
 
 const std::string HELP = command_output(PORTABLE_HELP);
 
@@ -485,18 +490,26 @@ std::vector<hostile_case> hostile_cases() {
     struct unusable_datafile {
         const char* name;
         void (*make)(const fs::path& datafile);
+        const char* reason;
     };
     for (const unusable_datafile& unusable : {
              unusable_datafile{"StartupDatafileIsADirectory",
-                               [](const fs::path& f) { fs::create_directory(f); }},
-             unusable_datafile{"StartupDatafileIsAFifo", make_fifo},
+                               [](const fs::path& f) { fs::create_directory(f); },
+                               "Is a directory"},
+             unusable_datafile{"StartupDatafileIsAFifo", make_fifo, "Not a regular file"},
              unusable_datafile{"StartupDatafileLinksToDevZero",
-                               [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+                               [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+                               "Not a regular file"},
+             unusable_datafile{
+                 "StartupDatafileInAMissingDirectory",
+                 [](const fs::path& f) { fs::create_symlink("missing/quazzle.dat", f); },
+                 "No such file or directory"},
          }) {
         cases.push_back({
             .name = unusable.name,
             .input = "hi\n",
             .output = ABORTED,
+            .errors = aborted_because(unusable.reason),
             .exit_status = 1,
             .replace_datafile = unusable.make,
         });
@@ -602,6 +615,7 @@ std::vector<hostile_case> permission_cases() {
         .datafile = "A|hi\n",
         .input = "hi\n",
         .output = ABORTED,
+        .errors = aborted_because("Permission denied"),
         .exit_status = 1,
         .prepare = [](const fs::path& d) { fs::permissions(d / "quazzle.dat", fs::perms(0444)); },
     });
@@ -609,6 +623,7 @@ std::vector<hostile_case> permission_cases() {
         .name = "StartupDatafileCannotBeCreated",
         .input = "hi\n",
         .output = ABORTED,
+        .errors = aborted_because("Permission denied"),
         .exit_status = 1,
         .prepare = [](const fs::path& d) { fs::permissions(d, fs::perms(0555)); },
         .replace_datafile = [](const fs::path&) {},
