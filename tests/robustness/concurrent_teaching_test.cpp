@@ -115,13 +115,20 @@ TEST(ConcurrentTeaching, EveryEntryOnceAndOnALineOfItsOwn) {
 }
 
 TEST(ConcurrentTeaching, AFailedAppendTakesBackOnlyItsOwnPartialEntry) {
-    // One program may write the datafile only up to about half of what both will teach; once
-    // it has reached its limit, each of its appends fails (one of them part way), while the
-    // other program goes on teaching.
+    // One program may write the datafile only up to all that the other teaches and half of
+    // its own entries: however the two interleave, some of its appends fit and, once the file
+    // has reached its limit, each later one fails (one of them part way), while the other
+    // program's entries stay whole.
     temporary_directory directory;
-    write_file(directory.file("quazzle.dat"), "Old|entry\n");
-    const rlim_t limit =
-        ENTRIES_EACH * entry(keywords_of("carol", 0), answer_of("carol", 0)).size();
+    const std::string start = "Old|entry\n";
+    write_file(directory.file("quazzle.dat"), start);
+    rlim_t alice_bytes = 0;
+    rlim_t carol_bytes = 0;
+    for (std::size_t i = 0; i < ENTRIES_EACH; ++i) {
+        alice_bytes += entry(keywords_of("alice", i), answer_of("alice", i)).size();
+        carol_bytes += entry(keywords_of("carol", i), answer_of("carol", i)).size();
+    }
+    const rlim_t limit = start.size() + alice_bytes + carol_bytes / 2;
     const std::vector<program_result> results =
         teach_together(directory, {{"alice", std::nullopt}, {"carol", limit}});
 
