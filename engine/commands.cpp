@@ -7,14 +7,22 @@
 #include "answering.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "start_and_end.h"
 #include "words.h"
 
 namespace {
 
+// What the help does with a command: list it, and list it only where /system works.
+enum command_flags : unsigned {
+    IN_HELP = 1u << 0,             // listed in the help
+    NEEDS_SHELL_ESCAPE = 1u << 1,  // listed only in an edition with a shell escape
+};
+
 struct command {
     std::string_view name;
-    std::string_view usage;    // the help's left column; empty: not listed in the help
+    std::string_view usage;    // the help's left column
     std::string_view summary;  // the help's right column
+    unsigned flags;
     void (*handler)(std::string_view line, std::size_t word_count);
 };
 
@@ -66,29 +74,45 @@ void run_chat_network(std::string_view, std::size_t) {
 
 // In the order of the help text.
 constexpr std::array<command, 9> commands{{
-    {"/quit", "/quit", "Quits Quazzle", run_quit},
-    {"/new", "/new", "Add new keywords to the datafile", run_new},
-    {"/debug", "/debug", "Toggle debug mode", run_debug},
-    {"/system", "/system", "Temporarily exit to shell", run_system},
-    {"/file", "/file <filename>", "Open/create a new datafile", run_file},
-    {"/clear", "/clear", "Clear screen", run_clear},
-    {"/help", "/help", "Show this help screen", run_help},
-    {"/join", "", "", run_chat_network},
-    {"/msg", "", "", run_chat_network},
+    {"/quit", "/quit", "Quits Quazzle", IN_HELP, run_quit},
+    {"/new", "/new", "Add new keywords to the datafile", IN_HELP, run_new},
+    {"/debug", "/debug", "Toggle debug mode", IN_HELP, run_debug},
+    {"/system", "/system", "Temporarily exit to shell", IN_HELP | NEEDS_SHELL_ESCAPE, run_system},
+    {"/file", "/file <filename>", "Open/create a new datafile", IN_HELP, run_file},
+    {"/clear", "/clear", "Clear screen", IN_HELP, run_clear},
+    {"/help", "/help", "Show this help screen", IN_HELP, run_help},
+    {"/join", "", "", 0, run_chat_network},
+    {"/msg", "", "", 0, run_chat_network},
 }};
 
-// The help's descriptions begin in the 23rd character of the line.
-constexpr std::size_t HELP_COLUMN = 19;
+// A row of the help: the prefix, the usage padded with blanks, the summary starting in
+// character HELP_SUMMARY_COLUMN (counted from 1) of the row.
+constexpr std::string_view HELP_ROW_PREFIX = ">> ";
+constexpr std::size_t HELP_SUMMARY_COLUMN = 23;
+constexpr std::size_t HELP_USAGE_WIDTH = HELP_SUMMARY_COLUMN - 1 - HELP_ROW_PREFIX.size();
+
+constexpr bool usages_fit_their_column() {
+    for (const command& c : commands) {
+        if (c.usage.size() >= HELP_USAGE_WIDTH) return false;
+    }
+    return true;
+}
+static_assert(usages_fit_their_column(), "a usage would run into its summary");
+
+bool listed_in_help(const command& c) {
+    if (!(c.flags & IN_HELP)) return false;
+    return !(c.flags & NEEDS_SHELL_ESCAPE) || ui_has_shell_escape();
+}
 
 void run_help(std::string_view, std::size_t) {
     ui_write(">>\n");
     ui_write(">> Avaliable commands:\n");
     ui_write(">> ~~~~~~~~~~~~~~~~~~~\n");
     for (const command& c : commands) {
-        if (c.usage.empty() || (c.handler == run_system && !ui_has_shell_escape())) continue;
-        std::string row = ">> ";
+        if (!listed_in_help(c)) continue;
+        std::string row(HELP_ROW_PREFIX);
         row += c.usage;
-        row.append(HELP_COLUMN - c.usage.size(), ' ');
+        row.append(HELP_USAGE_WIDTH - c.usage.size(), ' ');
         row += c.summary;
         row += '\n';
         ui_write(row);
