@@ -17,6 +17,8 @@
 #include "datafile_scan.h"
 #include "edition_io.h"
 #include "line_words.h"
+#include "start_and_end.h"
+#include "tie_break.h"
 #include "words.h"
 
 std::vector<candidate> candidates;
@@ -27,16 +29,6 @@ constinit candidate_collector collect_line_candidates = collect_candidates;
 namespace {
 
 candidate_index candidates_by_text;  // the candidates by text while a line is answered
-
-// Out of memory while a line is answered. `orderly` exits as shutdown does; otherwise the
-// datafile is closed and the program exits at once with status 1.
-[[noreturn]] void out_of_memory(const char* message, bool orderly) {
-    ui_end_screen();
-    std::fputs(message, stdout);
-    if (orderly) shutdown();
-    std::fclose(datafile_stream);
-    std::exit(1);
-}
 
 void start_candidate_list() {
     release_candidates();
@@ -237,15 +229,12 @@ void choose_reply() {
     } catch (const std::bad_alloc&) {
         out_of_memory(">> What's that? No memory left.\n", true);
     }
-    const std::uint64_t t = ties.size();
-    if (t == 0) {
+    if (ties.empty()) {
         reply.clear();
-    } else if (t == 1) {
+    } else if (ties.size() == 1) {
         reply = *ties[0];
     } else {
-        const std::uint64_t r = static_cast<std::uint64_t>(std::rand());
-        const std::uint64_t k = t * r / 2147483647u;
-        reply = *ties[k < t ? k : t - 1];
+        reply = *ties[draw_tie(ties.size())];
     }
 }
 

@@ -1,6 +1,6 @@
 // Edition I/O: the only way the engine and the start-up code reach the user.
-// Declared once here; each front end (portable/, fullscreen/) defines every operation,
-// so that each program links exactly one of them.
+// Declared once here; each front end (portable/, fullscreen/) defines every operation but
+// ui_random, so that each program links exactly one of them.
 #pragma once
 
 #include <cstddef>
@@ -40,13 +40,20 @@ bool ui_echo_wanted();
 // Whether a key was pressed (consumed if so). Used by the start-up key wait.
 bool ui_key_waiting();
 
-// A random whole number from 0 to n, drawn from rand().
+// A random whole number from 0 to n, drawn from rand(). The same in every edition: defined
+// once, in the engine (tie_break.cpp).
 double ui_random(int n);
 
 // Gives the terminal back to its normal state where the edition took it over, so that a
 // fatal message written to standard output is readable. Safe to call more than once.
 void ui_end_screen();
 
-// The orderly exit: releases what the engine holds, closes the datafile, ends the screen,
-// writes "\n" and exits with status 0.
-[[noreturn]] void shutdown();
+// The end of an orderly exit, once the engine has closed what it holds: the last "\n" (in
+// the full-screen edition on the screen's bottom row, so that what the terminal shows next
+// starts on a fresh row) and the screen given back. Nothing when the screen was already
+// ended.
+void ui_close_screen();
+
+// Ends the process with `status`. The portable edition first reports on standard error a
+// standard output that could not be written, and then ends with status 1.
+[[noreturn]] void ui_exit(int status);

@@ -3,6 +3,7 @@
 
 #include "datafile.h"
 #include "edition_io.h"
+#include "start_and_end.h"
 
 // Reads one answer to a prompt of the dialogue; the end of input ends the program, so that
 // nothing half-typed is ever stored.

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "answering.h"
 #include "console.h"
-#include "datafile.h"
 #include "input_history.h"
 #include "line_editor.h"
 #include "screen_layout.h"
@@ -85,28 +83,22 @@ bool ui_key_waiting() {
     return key != 0;
 }
 
-double ui_random(int n) {
-    return static_cast<double>(static_cast<long long>(n) * std::rand() / 2147483647LL);
-}
-
 void ui_end_screen() {
     if (screen_ended || !console_started) return;
     console_end();
     screen_ended = true;
 }
 
-void shutdown() {
-    release_candidates();
-    if (datafile_stream) {
-        std::fclose(datafile_stream);
-        datafile_stream = nullptr;
-    }
-    if (!screen_ended) {
-        // Whatever the terminal shows after the program starts on a fresh bottom row.
-        use_area(screen_area::whole_screen);
-        console_goto(1, SCREEN_ROWS);
-        ui_write("\n");
-        ui_end_screen();
-    }
-    std::exit(0);
+void ui_close_screen() {
+    if (screen_ended) return;
+    // Whatever the terminal shows after the program starts on a fresh bottom row.
+    use_area(screen_area::whole_screen);
+    console_goto(1, SCREEN_ROWS);
+    ui_write("\n");
+    ui_end_screen();
+}
+
+void ui_exit(int status) {
+    ui_end_screen();
+    std::exit(status);
 }

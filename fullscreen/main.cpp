@@ -1,7 +1,6 @@
 // quazzle: the full-screen edition, a private chat on the text console.
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +13,8 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "fatal_signals.h"
-#include "open_failure.h"
 #include "screen_layout.h"
+#include "start_and_end.h"
 #include "terminal_kind.h"
 #include "version.h"
 
@@ -47,18 +46,6 @@ void wait_for_splash_key() {
     }
 }
 
-void open_first_datafile() {
-    const char* name = "quazzle.dat";
-    datafile_stream = open_datafile(name);
-    datafile_name = name;
-    if (datafile_stream) return;
-    const int error = errno;
-    ui_end_screen();
-    std::printf("Could not open '%s' .Aborting \n", name);
-    report_open_failure(name, error);
-    std::exit(1);
-}
-
 // Where on the conversation's last row the next exchange starts: after the text the engine
 // left there, so that an answer, which ends without a line end, stays on its row when
 // the exchange's line end scrolls it up.
@@ -84,7 +71,7 @@ int main(int argc, char** argv) {
     use_area(screen_area::splash_box);
     show_splash(FULLSCREEN_VERSION);
     wait_for_splash_key();
-    open_first_datafile();
+    open_datafile_at_start(program_name, "quazzle.dat");
     ui_clear_screen();
 
     use_area(screen_area::conversation);

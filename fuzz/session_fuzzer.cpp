@@ -18,6 +18,7 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "recording_edition.h"
+#include "start_and_end.h"
 #include "temporary_directory.h"
 #include "words.h"
 
@@ -67,8 +68,7 @@ void run_session(std::string_view datafile, std::string_view typed) {
         // /quit, or the input ended inside a teaching dialogue
     }
     if (!candidates.empty()) std::abort();  // a line's candidates never outlive it
-    std::fclose(datafile_stream);
-    datafile_stream = nullptr;
+    close_engine();                         // shutdown has closed it already after /quit
     if (read_file("quazzle.dat").compare(0, datafile.size(), datafile) != 0) {
         std::fputs("the starting datafile was changed, not appended to\n", stderr);
         std::abort();

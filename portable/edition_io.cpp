@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "answering.h"
-#include "datafile.h"
 #include "terminal_output.h"
 
 // The most a read takes: 253 characters, the line end included.
@@ -55,7 +53,7 @@ bool ui_line_continues() {
     return true;
 }
 
-void end_program(int status) {
+void ui_exit(int status) {
     if (std::fflush(stdout) != 0) note_output_error();
     if (output_error != 0) {
         std::fprintf(stderr, "quazzle-portable: could not write to standard output: %s\n",
@@ -85,15 +83,8 @@ bool ui_key_waiting() {
     return true;
 }
 
-double ui_random(int n) {
-    return static_cast<double>(static_cast<long long>(n) * std::rand() / 2147483647LL);
-}
-
 void ui_end_screen() {}
 
-void shutdown() {
-    release_candidates();
-    std::fclose(datafile_stream);
+void ui_close_screen() {
     ui_write("\n");
-    end_program(0);
 }

@@ -1,7 +1,4 @@
 // quazzle-portable: the conversation on standard input and standard output.
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "answering.h"
@@ -9,7 +6,7 @@
 #include "command_line.h"
 #include "datafile.h"
 #include "edition_io.h"
-#include "open_failure.h"
+#include "start_and_end.h"
 #include "terminal_output.h"
 
 static constexpr const char* PORTABLE_VERSION = "1.1i";
@@ -19,14 +16,7 @@ int main(int argc, char** argv) {
     ignore_file_size_signal();
     if (output_is_terminal()) show_splash(PORTABLE_VERSION);
 
-    datafile_stream = open_datafile("quazzle.dat");
-    if (!datafile_stream) {
-        const int error = errno;
-        std::printf("Could not open '%s' .Aborting \n", "quazzle.dat");
-        report_open_failure("quazzle.dat", error);
-        end_program(1);
-    }
-    datafile_name = "quazzle.dat";
+    open_datafile_at_start(program_name, "quazzle.dat");
     show_banner();
 
     std::string line;

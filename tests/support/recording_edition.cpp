@@ -53,12 +53,9 @@ bool ui_echo_wanted() {
 bool ui_key_waiting() {
     return true;
 }
-double ui_random(int) {
-    return 0;
-}
 void ui_end_screen() {}
+void ui_close_screen() {}
 
-void shutdown() {
-    release_candidates();
-    throw program_ended{0};
+void ui_exit(int status) {
+    throw program_ended{status};
 }

@@ -8,7 +8,8 @@
 extern std::string recorded_output;          // everything ui_write wrote
 extern std::deque<std::string> typed_lines;  // what ui_read_line returns next
 
-// Thrown by shutdown(), so that a test sees the program end without the process ending.
+// Thrown by ui_exit (shutdown ends with it), so that a test sees the program end without the
+// process ending.
 struct program_ended {
     int status;
 };

@@ -1,0 +1,56 @@
+#include "start_and_end.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "answering.h"
+#include "datafile.h"
+#include "edition_io.h"
+
+// Why `name` could not be the datafile, in a line of its own on standard error. A FIFO or
+// a device opens fine and is then refused: no errno tells that.
+static void report_open_failure(const char* program, const char* name, int error) {
+    struct stat status;
+    const bool irregular =
+        stat(name, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    const char* reason = irregular ? "Not a regular file" : std::strerror(error);
+    std::fprintf(stderr, "%s: %s: %s\n", program, name, reason);
+}
+
+void open_datafile_at_start(const char* program, const char* name) {
+    if (std::FILE* stream = open_datafile(name)) {
+        replace_datafile(stream, name);
+        return;
+    }
+    const int error = errno;
+    ui_end_screen();
+    std::printf("Could not open '%s' .Aborting \n", name);
+    report_open_failure(program, name, error);
+    ui_exit(1);
+}
+
+void close_engine() {
+    release_candidates();
+    if (datafile_stream) {
+        std::fclose(datafile_stream);
+        datafile_stream = nullptr;
+    }
+}
+
+void shutdown() {
+    close_engine();
+    ui_close_screen();
+    ui_exit(0);
+}
+
+void out_of_memory(const char* message, bool orderly) {
+    ui_end_screen();
+    std::fputs(message, stdout);
+    if (orderly) shutdown();
+    std::fclose(datafile_stream);
+    std::exit(1);
+}
