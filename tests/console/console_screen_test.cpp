@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "temporary_directory.h"
 #include "terminal_screen.h"
 
 namespace {
@@ -18,16 +19,8 @@ using std::vector;
 
 // One run of the driver in a directory of its own, where it leaves its report.
 struct driver_run {
-    std::filesystem::path directory;
-    std::unique_ptr<terminal_screen> terminal;
-
-    driver_run() = default;
-    driver_run(const driver_run&) = delete;
-    driver_run& operator=(const driver_run&) = delete;
-    ~driver_run() {
-        terminal.reset();
-        std::filesystem::remove_all(directory);
-    }
+    temporary_directory directory;
+    std::unique_ptr<terminal_screen> terminal;  // ends before its directory is removed
 };
 
 struct run_settings {
@@ -39,12 +32,10 @@ struct run_settings {
 std::unique_ptr<driver_run> start_driver(const vector<string>& operations,
                                          run_settings settings = {}) {
     auto run = std::make_unique<driver_run>();
-    string pattern = testing::TempDir() + "console-XXXXXX";
-    run->directory = mkdtemp(pattern.data());
     terminal_options options;
     options.argv = {CONSOLE_DRIVER};
     options.argv.insert(options.argv.end(), operations.begin(), operations.end());
-    options.directory = run->directory;
+    options.directory = run->directory.path;
     options.utf8 = settings.utf8;
     options.input_from_null = settings.input_from_null;
     options.environment = settings.environment;
@@ -53,7 +44,7 @@ std::unique_ptr<driver_run> start_driver(const vector<string>& operations,
 }
 
 vector<string> report_of(const driver_run& run) {
-    std::ifstream file(run.directory / "report");
+    std::ifstream file(run.directory.file("report"));
     vector<string> lines;
     for (string line; std::getline(file, line);)
         lines.push_back(line);

@@ -1,5 +1,6 @@
 // Answering lines with the real engine against real datafiles, output recorded in-process.
 #include "answering.h"
+#include "session_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(Answering, ASingleCandidateIsChosenWithoutDrawing) {
 
 TEST_F(Answering, WritesTheFallbackWhenNothingOrAnEmptyAnswerWins) {
     datafile("|empty\nA|a\n");
-    const std::string fallback = "Could you repeat this in other words... I don't understand it!\n";
+    const std::string& fallback = FALLBACK;
     EXPECT_EQ(handle("nothing\n"), fallback);
     EXPECT_EQ(handle("empty\n"), fallback);
     EXPECT_EQ(handle(" ,, \n"), "");  // no words: nothing at all
@@ -100,10 +101,9 @@ TEST_F(Answering, DebugListingShowsEveryCandidateBeforeTheAnswer) {
               ">> 2: 'Howdy' (1)\n"
               ">> (Answer selected is:)\n"
               "Hi there");
-    EXPECT_EQ(handle("zebra\n"),
-              ">> Keyword(s) match(es) 0 answer(s): (hits) \n"
-              ">> (Answer selected is:)\n"
-              "Could you repeat this in other words... I don't understand it!\n");
+    EXPECT_EQ(handle("zebra\n"), std::string(">> Keyword(s) match(es) 0 answer(s): (hits) \n"
+                                             ">> (Answer selected is:)\n") +
+                                     FALLBACK);
 }
 
 TEST_F(Answering, OnlyALineEndIsRemovedBeforeAnswering) {
@@ -115,12 +115,12 @@ TEST_F(Answering, OnlyALineEndIsRemovedBeforeAnswering) {
 
 TEST_F(Answering, SlashWordsGoToTheCommands) {
     datafile("A|x\n");
-    const std::string undefined = ">> Sorry, but this command is not defined.\n";
+    const std::string& undefined = NOT_A_COMMAND;
     for (const char* line : {"/\n", "/ debug\n", "/DEBUG\n", "/Help\n", "/qui\n", "/quitx\n"}) {
         EXPECT_EQ(handle(line), undefined) << line;
     }
     EXPECT_EQ(handle("x /quit\n"), "A");  // a command only as the first word
-    EXPECT_EQ(handle("x/y\n"), "Could you repeat this in other words... I don't understand it!\n");
+    EXPECT_EQ(handle("x/y\n"), FALLBACK);
     EXPECT_EQ(handle("  ,/debug!\n"), ">> Debug mode is now: ON\n");
     EXPECT_EQ(handle("/debug extra words\n"), ">> Debug mode is now: OFF\n");
     EXPECT_EQ(handle("/join #chan\n"), ">> These commands are not very useful in this program.\n");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "temporary_directory.h"
 #include "terminal_screen.h"
 
 namespace {
@@ -22,16 +23,10 @@ struct probe_run {
 
 class ConsoleWrappers : public testing::Test {
 protected:
-    fs::path report_file;
+    temporary_directory directory;
+    fs::path report_file = directory.file("report");
 
-    void SetUp() override {
-        char name[] = "/tmp/quazzle-wrappers-XXXXXX";
-        const int file = mkstemp(name);
-        ASSERT_GE(file, 0);
-        close(file);
-        report_file = name;
-    }
-    void TearDown() override { fs::remove(report_file); }
+    void SetUp() override { write_file(report_file, ""); }
 
     std::unique_ptr<terminal_screen> start(const std::vector<std::string>& commands) {
         terminal_options options;

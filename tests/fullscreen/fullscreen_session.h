@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "session_texts.h"
 #include "temporary_directory.h"
 #include "terminal_screen.h"
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "session_texts.h"
+#include "temporary_directory.h"
 #include "terminal_screen.h"
 
 namespace {
@@ -23,30 +25,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string STATUS_BAR = "Quazzle v0.8l   *private*  #do-it-yourself";
-const std::string FALLBACK = "Could you repeat this in other words... I don't understand it!";
 
 // Rows expected on the screen, by row number.
 using screen_rows = std::map<int, std::string>;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class Fullscreen : public testing::Test {
 protected:
-    fs::path directory;
+    temporary_directory temporary;
+    fs::path directory = temporary.path;
 
     void SetUp() override {
-        char name[] = "/tmp/quazzle-fullscreen-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
         write_file("quazzle.dat", "Hello there!|hi hello\nFine, thanks.|how are you\n");
     }
-
-    void TearDown() override { fs::remove_all(directory); }
 
     void write_file(const std::string& name, const std::string& text) {
         std::ofstream(directory / name, std::ios::binary) << text;
@@ -225,12 +215,12 @@ TEST_F(Fullscreen, ExchangesStartOnRow22ScrollUpAndKeepThePreviousAnswer) {
               {18, ">how are you"},
               {19, "Fine, thanks."},
               {20, ">what"},
-              {21, FALLBACK},
+              {21, FALLBACK_ROW},
               {22, ""},
               {23, STATUS_BAR}});
     // The fallback ends its row, so the next exchange starts on the blank row below it.
     exchange(*terminal, "hello",
-             {{18, ">what"}, {19, FALLBACK}, {20, ""}, {21, ">hello"}, {22, "Hello there!"}});
+             {{18, ">what"}, {19, FALLBACK_ROW}, {20, ""}, {21, ">hello"}, {22, "Hello there!"}});
     const terminal_cell answer = terminal_cell_at(*terminal, 1, 22);
     EXPECT_EQ(answer.background, -1);
     EXPECT_FALSE(answer.blink);
@@ -350,7 +340,7 @@ TEST_F(Fullscreen, LongLinesGetOneOrTwoLineEndsBeforeTheirEcho) {
         exchange(*terminal, "hi", {{22, "Hello there!"}});
         const std::string echo = ">" + std::string(c.typed, 'w');
         terminal_send(*terminal, std::string(c.typed, 'w') + "\r");
-        ASSERT_TRUE(terminal_wait_for_text(*terminal, FALLBACK) && wait_for_prompt(*terminal))
+        ASSERT_TRUE(terminal_wait_for_text(*terminal, FALLBACK_ROW) && wait_for_prompt(*terminal))
             << dump(*terminal);
         int answer_row = 0, echo_row = 0;
         for (int row = 1; row <= 22; ++row) {
@@ -365,7 +355,7 @@ TEST_F(Fullscreen, LongLinesGetOneOrTwoLineEndsBeforeTheirEcho) {
 TEST_F(Fullscreen, ReadTakesAt254Characters) {
     auto terminal = start_talking();
     terminal_send(*terminal, std::string(260, 'b') + "\r");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, FALLBACK) && wait_for_prompt(*terminal))
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, FALLBACK_ROW) && wait_for_prompt(*terminal))
         << dump(*terminal);
     int shown = 0;
     for (int row = 1; row <= 22; ++row) {
@@ -509,8 +499,7 @@ TEST_F(Fullscreen, DatafileThatCannotBeOpenedIsReportedOnTheRestoredTerminal) {
         ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key..."));
         terminal_send(*terminal, "x");
         EXPECT_EQ(terminal_wait_exit(*terminal), 1);
-        EXPECT_TRUE(
-            terminal_wait_for_text(*terminal, "Could not open 'quazzle.dat' .Aborting", 0ms))
+        EXPECT_TRUE(terminal_wait_for_text(*terminal, on_screen(START_REFUSED), 0ms))
             << dump(*terminal);
         EXPECT_FALSE(terminal_wait_for_text(*terminal, "Press any key...", 0ms)) << dump(*terminal);
         EXPECT_TRUE(terminal_in_normal_modes(*terminal));

@@ -218,10 +218,7 @@ TEST_F(TerminalLife, LongUtf8LineIsCountedInCharacters) {
     std::string accents;
     for (int i = 0; i < 40; ++i)
         accents += "\xC3\xA9";
-    exchange(*terminal, accents,
-             {{19, "Hello there!"},
-              {20, ">" + accents},
-              {21, std::string("Could you repeat this in other words... I don't understand it!")}});
+    exchange(*terminal, accents, {{19, "Hello there!"}, {20, ">" + accents}, {21, FALLBACK_ROW}});
     quit(*terminal);
 }
 

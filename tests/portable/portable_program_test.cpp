@@ -78,7 +78,7 @@ TEST_F(PortableProgram, CreatesAMissingDatafileAndFailsWhenItCannot) {
     write_file(directory.file("quazzle.ban"), "never shown\n");
     const program_result result = run("hi\n");
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.output, "Could not open 'quazzle.dat' .Aborting \n");
+    EXPECT_EQ(result.output, START_REFUSED);
 }
 
 TEST_F(PortableProgram, ShowsTheBannerByteForByte) {
@@ -127,7 +127,7 @@ TEST_F(PortableProgram, CommandsOfThePortableEdition) {
         {"/system", "Sorry, but this is not avaliable in this system independent version.\n"},
         {"/debug", ">> Debug mode is now: ON\n"},
         {"/join #x", ">> These commands are not very useful in this program.\n"},
-        {"/nope", ">> Sorry, but this command is not defined.\n"},
+        {"/nope", NOT_A_COMMAND},
     };
     for (const command_case& c : cases) {
         EXPECT_EQ(session(c.line + "\n"), c.output + "\n\n") << c.line;
@@ -153,11 +153,10 @@ TEST_F(PortableProgram, FileSwitchesDatafilesOrKeepsTheOldOne) {
         {"/file other.dat", ">> Now accessing 'other.dat'.\n", "Other"},
         {"/file ,quazzle.dat", ">> Now accessing 'quazzle.dat'.\n", "Old"},
         {"/file fresh.dat", ">> Now accessing 'fresh.dat'.\n", ""},
-        {"/file missing/x.dat", ">> Could not open/create 'missing/x.dat'. Using old datafile. \n",
-         "Old"},
-        {"/file dir", ">> Could not open/create 'dir'. Using old datafile. \n", "Old"},
-        {"/file fifo", ">> Could not open/create 'fifo'. Using old datafile. \n", "Old"},
-        {"/file /dev/zero", ">> Could not open/create '/dev/zero'. Using old datafile. \n", "Old"},
+        {"/file missing/x.dat", datafile_refused("missing/x.dat"), "Old"},
+        {"/file dir", datafile_refused("dir"), "Old"},
+        {"/file fifo", datafile_refused("fifo"), "Old"},
+        {"/file /dev/zero", datafile_refused("/dev/zero"), "Old"},
     };
     for (const file_case& c : cases) {
         const std::string reply = c.answer.empty() ? FALLBACK : c.answer;

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "child_launch.h"  // UNPRIVILEGED
+
 // Every path under `directory`: regular files with their bytes, other kinds by a mark.
 using directory_contents = std::map<std::string, std::string>;
 directory_contents snapshot(const std::filesystem::path& directory);
@@ -21,9 +23,6 @@ void make_fifo(const std::filesystem::path& path);
 
 // The same bytes in every run.
 std::string random_bytes(std::size_t size);
-
-// The unprivileged user that cases needing one run as when the tests run as root.
-constexpr uid_t UNPRIVILEGED = 65534;
 
 // Whether a child can become the unprivileged user (not in every container).
 bool can_become_unprivileged();

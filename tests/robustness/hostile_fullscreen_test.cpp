@@ -19,6 +19,7 @@
 
 #include "hostile_files.h"
 #include "program_run.h"
+#include "session_texts.h"
 #include "temporary_directory.h"
 #include "terminal_screen.h"
 
@@ -28,7 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string PROGRAM = QUAZZLE_PROGRAM;
-const std::string FALLBACK = "Could you repeat this in other words... I don't understand it!";
 
 // The program under the wrapper that the program runner uses (Valgrind), if any.
 std::vector<std::string> command() {
@@ -114,24 +114,20 @@ std::unique_ptr<terminal_screen> start_past_the_splash(const terminal_options& o
 
 const std::string PROBE_ENTRY = "Probe answer|zzprobe\n";
 
-constexpr const char* UNPRIVILEGED = "65534";
-
-// The command that runs `program` as an unprivileged user, so that file permissions hold
-// even when the tests run as root. The program is copied where that user can reach it, and
-// the working directory opened to it. Empty when that cannot be done here.
-std::vector<std::string> unprivileged_command(const temporary_directory& program_directory,
-                                              const fs::path& working_directory) {
-    if (geteuid() != 0) return command();
-    if (!fs::exists("/usr/bin/setpriv")) return {};
-    const fs::path copy = program_directory.path / "quazzle";
-    fs::copy_file(PROGRAM, copy);
-    fs::permissions(program_directory.path, fs::perms(0755));
+// Makes `options` run the program as UNPRIVILEGED when the tests run as root, so that file
+// permissions hold: the program is copied where that user can reach it, and the working
+// directory opened to it. False when no child can become that user here.
+bool run_unprivileged(terminal_options& options, const temporary_directory& program_directory,
+                      const fs::path& working_directory) {
+    if (geteuid() != 0) return true;
+    if (!can_become_unprivileged()) return false;
+    const std::string copy = program_copy_for(PROGRAM, program_directory.path);
     fs::permissions(working_directory, fs::perms::others_all, fs::perm_options::add);
-    std::vector<std::string> words = {"/usr/bin/setpriv", std::string("--reuid=") + UNPRIVILEGED,
-                                      std::string("--regid=") + UNPRIVILEGED, "--clear-groups"};
-    for (const std::string& word : command())
-        words.push_back(word == PROGRAM ? copy.string() : word);
-    return words;
+    for (std::string& word : options.argv) {
+        if (word == PROGRAM) word = copy;
+    }
+    options.user = UNPRIVILEGED;
+    return true;
 }
 
 class HostileFullscreen : public testing::TestWithParam<fullscreen_case> {};
@@ -150,9 +146,8 @@ TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
     terminal_options options;
     options.argv = command();
     temporary_directory program_directory;
-    if (c.unprivileged) {
-        options.argv = unprivileged_command(program_directory, directory.path);
-        if (options.argv.empty()) GTEST_SKIP() << "setpriv is missing: cannot drop root";
+    if (c.unprivileged && !run_unprivileged(options, program_directory, directory.path)) {
+        GTEST_SKIP() << "cannot switch to uid " << UNPRIVILEGED;
     }
     if (!c.shell_setup.empty()) {
         options.argv.insert(options.argv.begin(),
@@ -184,7 +179,7 @@ TEST_P(HostileFullscreen, NoCrashNoHangNothingLost) {
 }
 
 std::string refused(const std::string& name) {
-    return ">> Could not open/create '" + name + "'. Using old datafile.";
+    return on_screen(datafile_refused(name));
 }
 
 std::vector<fullscreen_case> fullscreen_cases() {
@@ -199,12 +194,12 @@ std::vector<fullscreen_case> fullscreen_cases() {
     cases.push_back({
         .name = "DatafileOfNothingButBars",
         .datafile = std::string(1000, '|') + "\n|\n||\n" + std::string(100000, '|'),
-        .steps = {{"hi\r", FALLBACK}, {"||\r", FALLBACK}},
+        .steps = {{"hi\r", FALLBACK_ROW}, {"||\r", FALLBACK_ROW}},
     });
     cases.push_back({
         .name = "DatafileOfNothingButDelimiters",
         .datafile = delimiter_lines,
-        .steps = {{"hi\r", FALLBACK}},
+        .steps = {{"hi\r", FALLBACK_ROW}},
     });
     cases.push_back({
         .name = "DatafileWithoutAnyLineEnd",
@@ -229,7 +224,7 @@ std::vector<fullscreen_case> fullscreen_cases() {
     cases.push_back({
         .name = "CrlfDatafileKeepsTheCarriageReturns",
         .datafile = "Crlf answer|hi\r\nPlain answer|there\n",
-        .steps = {{"hi\r", FALLBACK}, {"there\r", "Plain answer"}},
+        .steps = {{"hi\r", FALLBACK_ROW}, {"there\r", "Plain answer"}},
     });
     cases.push_back({
         .name = "NulAndHighBytesInTheDatafile",
@@ -251,7 +246,7 @@ std::vector<fullscreen_case> fullscreen_cases() {
     cases.push_back({
         .name = "LineOf1000Characters",
         .datafile = "A|hi\n",
-        .steps = {{std::string(1000, 'a') + "\r", FALLBACK}},
+        .steps = {{std::string(1000, 'a') + "\r", FALLBACK_ROW}},
     });
     cases.push_back({
         .name = "TeachingWith1000CharacterTexts",
@@ -322,7 +317,7 @@ std::vector<fullscreen_case> fullscreen_cases() {
                    }},
                   {"base\r", "Base edited."},
                   {"second\r", "Second taught"},
-                  {"first\r", FALLBACK}},
+                  {"first\r", FALLBACK_ROW}},
         .ends_as = {{"quazzle.dat", "Base edited.|base\n"}},
         .taught = {{"quazzle.dat", "Second taught|second\n"}},
     });
@@ -456,8 +451,8 @@ INSTANTIATE_TEST_SUITE_P(Fullscreen, FatalSignal, testing::ValuesIn(signal_cases
 // file in the directory changed.
 struct refused_start {
     std::string name;
-    std::vector<std::string> (*argv)(const temporary_directory& program_directory,
-                                     const fs::path& working_directory);
+    std::vector<std::string> argv;
+    bool unprivileged;  // run as UNPRIVILEGED, so that file permissions hold for root too
     void (*prepare)(const fs::path&);
     std::string message;
     bool splash_first = false;  // the message follows the splash and its key
@@ -469,23 +464,20 @@ std::ostream& operator<<(std::ostream& out, const refused_start& c) {
 }
 
 // The program started by a shell that first points its standard output elsewhere.
-template <const char* redirection>
-std::vector<std::string> with_output(const temporary_directory&, const fs::path&) {
-    return {"/bin/sh", "-c", std::string("exec \"$0\" ") + redirection, PROGRAM};
+std::vector<std::string> with_output(const std::string& redirection) {
+    return {"/bin/sh", "-c", "exec \"$0\" " + redirection, PROGRAM};
 }
-constexpr char CLOSED[] = ">&-";
-constexpr char FULL[] = ">/dev/full";
 
 const std::string NO_TERMINAL =
     "Quazzle needs a terminal on standard output; try quazzle-portable.";
 
 std::vector<refused_start> refused_starts() {
     return {
-        {"StandardOutputClosed", with_output<CLOSED>, nullptr, NO_TERMINAL},
-        {"StandardOutputFull", with_output<FULL>, nullptr, NO_TERMINAL},
-        {"ReadOnlyDatafile", unprivileged_command,
+        {"StandardOutputClosed", with_output(">&-"), false, nullptr, NO_TERMINAL},
+        {"StandardOutputFull", with_output(">/dev/full"), false, nullptr, NO_TERMINAL},
+        {"ReadOnlyDatafile", command(), true,
          [](const fs::path& d) { fs::permissions(d / "quazzle.dat", fs::perms(0444)); },
-         "Could not open 'quazzle.dat' .Aborting", true, "quazzle: quazzle.dat: Permission denied"},
+         on_screen(START_REFUSED), true, "quazzle: quazzle.dat: Permission denied"},
     };
 }
 
@@ -499,8 +491,10 @@ TEST_P(RefusedStart, SaysWhyAndEndsWithStatus1) {
     const directory_contents before = snapshot(directory.path);
     temporary_directory program_directory;
     terminal_options options;
-    options.argv = c.argv(program_directory, directory.path);
-    if (options.argv.empty()) GTEST_SKIP() << "setpriv is missing: cannot drop root";
+    options.argv = c.argv;
+    if (c.unprivileged && !run_unprivileged(options, program_directory, directory.path)) {
+        GTEST_SKIP() << "cannot switch to uid " << UNPRIVILEGED;
+    }
     options.directory = directory.path.string();
     auto terminal = terminal_start(options);
     if (c.splash_first) {

@@ -137,13 +137,13 @@ std::string appended(const std::string& datafile, const std::string& keywords,
     return (needs_line_end ? "\n" : "") + entry(keywords, answer);
 }
 
-const std::string NOT_DEFINED = command_output(">> Sorry, but this command is not defined.\n");
+const std::string NOT_DEFINED = command_output(NOT_A_COMMAND);
 
 std::string refused(const std::string& name) {
-    return command_output(">> Could not open/create '" + name + "'. Using old datafile. \n");
+    return command_output(datafile_refused(name));
 }
 
-const std::string ABORTED = "Could not open 'quazzle.dat' .Aborting \n";
+const std::string ABORTED = START_REFUSED;
 
 // The line on standard error that follows ABORTED.
 std::string aborted_because(const std::string& reason) {

@@ -16,68 +16,7 @@
 #include <cstring>
 #include <sstream>
 
-std::vector<std::string> program_wrapper() {
-    std::vector<std::string> words;
-    const char* wrapper = std::getenv("QUAZZLE_PROGRAM_WRAPPER");
-    std::istringstream text(wrapper ? wrapper : "");
-    for (std::string word; text >> word;)
-        words.push_back(word);
-    return words;
-}
-
 namespace {
-
-// The command line: the wrapper's words, the program, its arguments. Made before fork, so
-// that the child (of a test program that may run threads) allocates nothing.
-struct command_line {
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-
-    command_line(const std::string& program, const std::vector<std::string>& arguments)
-        : words(program_wrapper()) {
-        words.push_back(program);
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-    }
-};
-
-[[noreturn]] void exec_child(const command_line& command, const program_options& options) {
-    signal(SIGPIPE, SIG_DFL);  // the test program ignores it; the child must not inherit that
-    if (options.user) {
-        if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 ||
-            setuid(*options.user) != 0) {
-            _exit(125);
-        }
-    }
-    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-    if (options.close_input) close(STDIN_FILENO);
-    if (options.file_size_limit) {
-        signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
-        const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.process_limit) {  // after setuid: as root the limit does not hold
-        const rlimit limit{*options.process_limit, *options.process_limit};
-        setrlimit(RLIMIT_NPROC, &limit);
-    }
-    if (options.close_output) close(STDOUT_FILENO);
-    if (options.output_to_full_device) {
-        const int full = open("/dev/full", O_WRONLY);
-        dup2(full, STDOUT_FILENO);
-        close(full);
-    }
-    if (options.output_reader_gone) {
-        int unread[2];
-        if (pipe(unread) != 0) _exit(124);
-        close(unread[0]);
-        dup2(unread[1], STDOUT_FILENO);
-        close(unread[1]);
-    }
-    execvp(command.argv[0], command.argv.data());
-    _exit(127);
-}
 
 void set_nonblocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -183,7 +122,7 @@ child_pipes start_on_pipes(const std::string& program, const program_options& op
     if (pipe2(input, O_CLOEXEC) || pipe2(output, O_CLOEXEC) || pipe2(errors, O_CLOEXEC)) {
         std::abort();
     }
-    const command_line command(program, options.arguments);
+    const child_command command(wrapped_command(program, options.arguments));
     const pid_t child = fork();
     if (child == 0) {
         dup2(input[0], STDIN_FILENO);
@@ -294,7 +233,7 @@ program_result run_program_on_terminal(const std::string& program, const program
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave, TCSANOW, &modes);
-    const command_line command(program, options.arguments);
+    const child_command command(wrapped_command(program, options.arguments));
     const pid_t child = fork();
     if (child == 0) {
         close(terminal);

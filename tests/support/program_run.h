@@ -2,7 +2,6 @@
 // and collects what it wrote, bounded by a timeout.
 #pragma once
 
-#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -11,19 +10,14 @@
 #include <string_view>
 #include <vector>
 
-struct program_options {
-    std::string directory;                  // working directory of the child
-    std::string input;                      // bytes written to its standard input
-    std::vector<std::string> arguments;     // after the program name
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored unless
-    bool file_size_signal_default = false;  // SIGXFSZ is left at its default action
-    std::optional<rlim_t> process_limit;    // RLIMIT_NPROC, which threads count against
-    bool close_input = false;               // start with standard input closed
-    bool close_output = false;              // start with standard output closed
-    bool output_to_full_device = false;     // standard output is /dev/full
-    bool output_reader_gone = false;        // standard output is a pipe nobody reads
-    std::optional<uid_t> user;              // run as this user (needs root)
-    std::string kill_when_output_has;       // SIGKILL the child once its output holds this
+#include "child_launch.h"
+
+// The child's set-up (child_launch.h: directory, user, limits, closed or full output...),
+// what it is given, and how long it may take.
+struct program_options : child_setup {
+    std::string input;                   // bytes written to its standard input
+    std::vector<std::string> arguments;  // after the program name
+    std::string kill_when_output_has;    // SIGKILL the child once its output holds this
     int timeout_ms = 20000;
 };
 
@@ -35,12 +29,8 @@ struct program_result {
     std::string errors;  // standard error (pipes only)
 };
 
-// The child starts with the default action for every signal the tests touch, SIGPIPE
-// included. When QUAZZLE_PROGRAM_WRAPPER is set (for instance to a Valgrind command line),
-// its words are put before the program's name and timeouts are twenty times as long.
-
-// The words of QUAZZLE_PROGRAM_WRAPPER, split at blanks; none when it is not set.
-std::vector<std::string> program_wrapper();
+// When QUAZZLE_PROGRAM_WRAPPER is set (for instance to a Valgrind command line), its words
+// are put before the program's name and timeouts are twenty times as long.
 
 // Standard input, output and error are pipes.
 program_result run_program(const std::string& program, const program_options& options);

@@ -1,12 +1,32 @@
-// What quazzle-portable writes for the pieces of a session with its output to a pipe: every
-// handled line is followed by the main loop's "\n", and a line that is not a command is
-// echoed as ">" and the line.
+// The session's texts, for every test that expects them: the engine's own (the fallback,
+// the refusals), and what quazzle-portable writes for the pieces of a session with its
+// output to a pipe, where every handled line is followed by the main loop's "\n", and a line
+// that is not a command is echoed as ">" and the line. A new text the programs write joins
+// here, so that one change of wording is one change of the tests.
 #pragma once
 
 #include <string>
 
 inline const std::string FALLBACK =
     "Could you repeat this in other words... I don't understand it!\n";
+
+inline const std::string NOT_A_COMMAND = ">> Sorry, but this command is not defined.\n";
+
+// What /file writes for a name it cannot open or create.
+inline std::string datafile_refused(const std::string& name) {
+    return ">> Could not open/create '" + name + "'. Using old datafile. \n";
+}
+
+// What both programs write to standard output when the datafile cannot be opened at start.
+inline const std::string START_REFUSED = "Could not open 'quazzle.dat' .Aborting \n";
+
+// A text as a row of the screen shows it: without its line end and trailing blanks.
+inline std::string on_screen(std::string text) {
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text;
+}
+
+inline const std::string FALLBACK_ROW = on_screen(FALLBACK);
 
 // The help of the portable program, which lists no /system.
 inline const std::string PORTABLE_HELP =
@@ -21,9 +41,9 @@ inline const std::string PORTABLE_HELP =
     ">> /help              Show this help screen\n"
     ">>\n";
 
-// A line (with its line end, if it has one) answered with `reply`.
-inline std::string answered(const std::string& line, const std::string& reply) {
-    return ">" + line + reply + "\n";
+// A line (with its line end, if it has one) answered with `answer`.
+inline std::string answered(const std::string& line, const std::string& answer) {
+    return ">" + line + answer + "\n";
 }
 
 inline std::string not_understood(const std::string& line) {

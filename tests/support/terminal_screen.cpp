@@ -26,28 +26,6 @@ void answer_program(const char* bytes, std::size_t length, void* user) {
     terminal_send(*terminal, std::string_view(bytes, length));
 }
 
-[[noreturn]] void run_child(const terminal_options& options) {
-    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-    const char* locale = options.utf8 ? "C.UTF-8" : "C";
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", locale, 1);
-    setenv("LC_ALL", locale, 1);
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
-    for (const std::string& setting : options.environment)
-        putenv(strdup(setting.c_str()));
-    if (options.input_from_null) {
-        int null_input = open("/dev/null", O_RDONLY);
-        if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0) _exit(126);
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : options.argv)
-        argv.push_back(strdup(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
 enum class output_state { read, quiet, closed };
 
 // Reads what the program wrote, waiting at most `wait` for the first bytes, into the
@@ -165,13 +143,20 @@ std::unique_ptr<terminal_screen> terminal_start(const terminal_options& options)
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
+    // The terminal's kind and locale come first; the test's own settings may change them.
+    child_setup setup = options;
+    const char* locale = options.utf8 ? "C.UTF-8" : "C";
+    setup.environment.insert(
+        setup.environment.begin(),
+        {"TERM=xterm-256color", std::string("LANG=") + locale, std::string("LC_ALL=") + locale});
+    const child_command command(options.argv);
     std::fflush(nullptr);  // the child must not write our buffered output again
     pid_t child = forkpty(&terminal->master, nullptr, nullptr, &size);
     if (child < 0) {
         ADD_FAILURE() << "forkpty: " << std::strerror(errno);
         return terminal;
     }
-    if (child == 0) run_child(options);
+    if (child == 0) exec_child(command, setup, {"LINES", "COLUMNS"});
     terminal->child = child;
     fcntl(terminal->master, F_SETFL, fcntl(terminal->master, F_GETFL) | O_NONBLOCK);
     return terminal;

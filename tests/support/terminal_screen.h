@@ -24,17 +24,18 @@
 #include <string_view>
 #include <vector>
 
+#include "child_launch.h"
+
 struct VTerm;
 struct VTermScreen;
 
-struct terminal_options {
+// The child's set-up (child_launch.h: directory, user, environment, standard input from
+// /dev/null...) and the terminal it gets.
+struct terminal_options : child_setup {
     std::vector<std::string> argv;  // argv[0] is the program's path
-    std::string directory;          // working directory; empty: the test's own
     int columns = 80;
     int rows = 25;
-    bool utf8 = true;                      // LANG and LC_ALL C.UTF-8, otherwise C
-    bool input_from_null = false;          // standard input /dev/null, output the terminal
-    std::vector<std::string> environment;  // more NAME=VALUE settings for the child
+    bool utf8 = true;  // LANG and LC_ALL C.UTF-8, otherwise C
 };
 
 // The running program and its emulated screen. TERM is xterm-256color, which has the
