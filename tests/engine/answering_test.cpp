@@ -1,4 +1,7 @@
-// Answering lines with the real engine against real datafiles, output recorded in-process.
+// Answering a line with the real engine against real datafiles, output recorded in-process:
+// hits and their order, the tie-break and its draws, the fallback, the debug listing, and
+// which lines go to the commands. Whether one pass gives what word by word gives is
+// answering_equivalence_test.cpp's; what a command does is the programs' tests'.
 #include "answering.h"
 #include "session_texts.h"
 

@@ -1,4 +1,7 @@
-// The datafile: opening, scanning entries and appending, on real files.
+// The datafile on real files: looking a word up entry by entry, opening (only regular
+// files), appending an entry, and following the datafile's name when it changes. What the
+// /new dialogue writes is portable_program_test.cpp's; broken datafiles are the hostile
+// tests'.
 #include "datafile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The word splitter and case folding: which bytes delimit words and which letters fold. A
+// new delimiter or folding rule joins these tables.
 #include "words.h"
 
 #include <gtest/gtest.h>

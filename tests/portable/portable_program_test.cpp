@@ -1,5 +1,7 @@
 // quazzle-portable as a user meets it: the built program through real pipes and a real
-// pseudo-terminal, in a fresh directory with real files.
+// pseudo-terminal, in a fresh directory with real files: the dialogue, the banner, long
+// lines, the commands and teaching. Hostile input is hostile_input_test.cpp's; the command
+// line's options are command_line_test.cpp's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
