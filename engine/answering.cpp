@@ -86,12 +86,12 @@ datafile_read_buffer part_buffers[MAX_DATAFILE_PARTS];
 void scan_part(part_scan& scan, const line_words& words, int fd, datafile_read_buffer& reads) {
     try {
         for_each_datafile_keyword(
-            fd, scan.part, reads,
-            [&](const datafile_entry& entry, std::uint64_t line_start, std::string_view keyword) {
+            fd, scan.part, reads, words.fingerprint,
+            [&](std::string_view answer, std::uint64_t line_start, std::string_view keyword) {
                 if (const line_word* word = words.find(keyword)) {
                     add_to_candidate(
                         scan.found, scan.by_text,
-                        match{entry.answer, word->count, {word->first_position, line_start}});
+                        match{answer, word->count, {word->first_position, line_start}});
                 }
             });
     } catch (const std::bad_alloc&) {
