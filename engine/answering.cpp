@@ -27,6 +27,7 @@ constinit candidate_collector collect_line_candidates = collect_candidates;
 namespace {
 
 candidate_index candidates_by_text;  // the candidates by text while a line is answered
+candidate_texts texts_of_candidates;
 
 // Out of memory while a line is answered. `orderly` exits as shutdown does; otherwise the
 // datafile is closed and the program exits at once with status 1.
@@ -47,35 +48,42 @@ void start_candidate_list() {
     }
 }
 
+// One keyword match, before it is a candidate: the answer is copied only if it is new.
+struct match {
+    std::string_view text;
+    std::uint32_t hits;
+    std::uint64_t first_report;
+};
+
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
-// first report; without one, `found` joins the list. May throw std::bad_alloc.
-template <class Found>
-void add_to_candidate(std::vector<candidate>& list, candidate_index& by_text, Found&& found) {
+// first report; without one, `found` joins the list, its text copied into `texts` unless
+// it is there already (at `known_start`). May throw std::bad_alloc.
+void add_to_candidate(std::vector<candidate>& list, candidate_texts& texts,
+                      candidate_index& by_text, const match& found,
+                      std::optional<std::uint64_t> known_start = std::nullopt) {
     by_text.make_room(list.size() + 1);
     const std::uint32_t hash = candidate_index::hash_of(found.text);
-    candidate_index::slot& slot = by_text.find(list, found.text, hash);
+    candidate_index::slot& slot = by_text.find(list, texts, found.text, hash);
     if (slot.number != 0) {
         candidate& c = list[slot.number - 1];
         c.hits += found.hits;
         if (found.first_report < c.first_report) c.first_report = found.first_report;
         return;
     }
-    list.push_back({std::string(std::forward<Found>(found).text), found.hits, found.first_report});
+    // Room first, so that nothing fails once the text is in.
+    if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : list.size() * 2);
+    const std::uint64_t start = known_start ? *known_start : texts.add(found.text);
+    list.push_back(
+        {start, static_cast<std::uint32_t>(found.text.size()), found.hits, found.first_report});
     slot = {hash, static_cast<std::uint32_t>(list.size())};
 }
-
-// One keyword match, before it is a candidate: the answer is copied only if it is new.
-struct match {
-    std::string_view text;
-    std::uint32_t hits;
-    std::pair<std::size_t, std::uint64_t> first_report;
-};
 
 // What one part of the datafile gives, kept apart from the other parts scanned at the same
 // time: they share only the line's words, which nobody changes while they run.
 struct part_scan {
     datafile_part part;
     std::vector<candidate> found;
+    candidate_texts texts;
     candidate_index by_text;
     bool out_of_memory = false;
 };
@@ -89,9 +97,9 @@ void scan_part(part_scan& scan, const line_words& words, int fd, datafile_read_b
             fd, scan.part, reads, words.fingerprint,
             [&](std::string_view answer, std::uint64_t line_start, std::string_view keyword) {
                 if (const line_word* word = words.find(keyword)) {
-                    add_to_candidate(
-                        scan.found, scan.by_text,
-                        match{answer, word->count, {word->first_position, line_start}});
+                    add_to_candidate(scan.found, scan.texts, scan.by_text,
+                                     match{answer, word->count,
+                                           first_report_of(word->first_position, line_start)});
                 }
             });
     } catch (const std::bad_alloc&) {
@@ -129,17 +137,29 @@ void scan_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t co
 
 // Makes the parts' candidates the line's: the first part's as they are, then each later
 // part's added to them in turn and released, so that no more than one part's list is held
-// twice over at a time.
+// twice over at a time. The texts stay where their part put them.
 void merge_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
     }
     candidates = std::move(scans[0].found);
+    texts_of_candidates = std::move(scans[0].texts);
     candidates_by_text = std::move(scans[0].by_text);
     try {
+        // Room for all at once: growing step by step would hold the list twice over.
+        std::size_t at_most = candidates.size();
+        for (std::size_t i = 1; i < count; ++i)
+            at_most += scans[i].found.size();
+        candidates.reserve(at_most);
+        candidates_by_text.make_room(at_most);
         for (std::size_t i = 1; i < count; ++i) {
-            for (candidate& c : scans[i].found)
-                add_to_candidate(candidates, candidates_by_text, std::move(c));
+            const std::uint64_t shift = texts_of_candidates.take_over(scans[i].texts);
+            for (const candidate& c : scans[i].found) {
+                const std::uint64_t start = c.text_start + shift;
+                const match found{texts_of_candidates.text(start, c.text_length), c.hits,
+                                  c.first_report};
+                add_to_candidate(candidates, texts_of_candidates, candidates_by_text, found, start);
+            }
             scans[i] = part_scan{};
         }
     } catch (const std::bad_alloc&) {
@@ -184,11 +204,16 @@ void release_candidates() {
     candidates.clear();
     candidates.shrink_to_fit();
     candidates_by_text.clear();
+    texts_of_candidates = candidate_texts{};
+}
+
+std::string_view candidate_text(const candidate& c) {
+    return texts_of_candidates.text(c.text_start, c.text_length);
 }
 
 void add_candidate(std::string_view answer) {
     try {
-        add_to_candidate(candidates, candidates_by_text, match{answer, 1, {0, 0}});
+        add_to_candidate(candidates, texts_of_candidates, candidates_by_text, match{answer, 1, 0});
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }
@@ -219,20 +244,21 @@ void choose_reply() {
         ui_write(">> Keyword(s) match(es) " + std::to_string(candidates.size()) +
                  " answer(s): (hits) \n");
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            ui_write(">> " + std::to_string(i + 1) + ": '" + candidates[i].text + "' (" +
+            ui_write(">> " + std::to_string(i + 1) + ": '" +
+                     std::string(candidate_text(candidates[i])) + "' (" +
                      std::to_string(candidates[i].hits) + ")\n");
         }
         ui_write(">> (Answer selected is:)\n");
     }
     if (candidates.size() == 1) {
-        reply = candidates[0].text;
+        reply = candidate_text(candidates[0]);
         return;
     }
     const std::uint32_t most = max_hits();
-    std::vector<const std::string*> ties;
+    std::vector<const candidate*> ties;
     try {
         for (const candidate& c : candidates) {
-            if (c.hits == most) ties.push_back(&c.text);
+            if (c.hits == most) ties.push_back(&c);
         }
     } catch (const std::bad_alloc&) {
         out_of_memory(">> What's that? No memory left.\n", true);
@@ -241,11 +267,11 @@ void choose_reply() {
     if (t == 0) {
         reply.clear();
     } else if (t == 1) {
-        reply = *ties[0];
+        reply = candidate_text(*ties[0]);
     } else {
         const std::uint64_t r = static_cast<std::uint64_t>(std::rand());
         const std::uint64_t k = t * r / 2147483647u;
-        reply = *ties[k < t ? k : t - 1];
+        reply = candidate_text(*ties[k < t ? k : t - 1]);
     }
 }
 

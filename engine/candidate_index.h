@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "answering.h"
+#include "candidate_texts.h"
 
 struct candidate_index {
     struct slot {
@@ -26,12 +27,15 @@ struct candidate_index {
 
     // The slot of the candidate with this text, or the empty slot where it belongs.
     // There must be room: make_room first.
-    slot& find(const std::vector<candidate>& list, std::string_view text, std::uint32_t hash) {
+    slot& find(const std::vector<candidate>& list, const candidate_texts& texts,
+               std::string_view text, std::uint32_t hash) {
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             slot& s = slots[i];
             if (s.number == 0) return s;
-            if (s.hash == hash && list[s.number - 1].text == text) return s;
+            if (s.hash != hash) continue;
+            const candidate& c = list[s.number - 1];
+            if (texts.text(c.text_start, c.text_length) == text) return s;
         }
     }
 

@@ -153,7 +153,7 @@ using candidate_list = std::vector<std::pair<std::string, std::uint32_t>>;
 candidate_list listed_candidates() {
     candidate_list list;
     for (const candidate& c : candidates)
-        list.emplace_back(c.text, c.hits);
+        list.emplace_back(candidate_text(c), c.hits);
     release_candidates();
     return list;
 }
