@@ -148,8 +148,10 @@ void merge_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t c
     try {
         // Room for all at once: growing step by step would hold the list twice over.
         std::size_t at_most = candidates.size();
-        for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t i = 1; i < count; ++i) {
             at_most += scans[i].found.size();
+            scans[i].by_text.clear();  // no longer needed: the merged index finds them
+        }
         candidates.reserve(at_most);
         candidates_by_text.make_room(at_most);
         for (std::size_t i = 1; i < count; ++i) {
