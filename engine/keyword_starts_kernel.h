@@ -109,11 +109,9 @@ template <class Classify>
             std::uint64_t word_starts = ~splits & ((splits << 1) | split_carry) & now.pairs;
             split_carry = splits >> 63;
 
-            if (now.line_ends) {
-                blocks_without_line_end = 0;
-            } else if (++blocks_without_line_end == 3) {
-                found[count++] = {base, 0};
-            }
+            // Without a branch on the line ends, which half the blocks have.
+            blocks_without_line_end = now.line_ends ? 0 : blocks_without_line_end + 1;
+            if (blocks_without_line_end == 3) found[count++] = {base, 0};
             const char* const block = text + base;
             while (word_starts) {
                 const unsigned at = static_cast<unsigned>(__builtin_ctzll(word_starts));
