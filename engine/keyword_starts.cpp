@@ -3,18 +3,20 @@
 #include "keyword_starts_kernel.h"
 
 void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word) {
-    const auto group = static_cast<unsigned char>(1u << (fingerprint.words++ % 8));
+    const unsigned group = fingerprint.words++ % 16;
+    keyword_pair_tables& tables = fingerprint.pairs[group / 8];
+    const auto bit = static_cast<unsigned char>(1u << (group % 8));
     const auto first = static_cast<unsigned char>(word[0] | 0x20);
-    fingerprint.first_low[first & 15] |= group;
-    fingerprint.first_high[first >> 4] |= group;
+    tables.first_low[first & 15] |= bit;
+    tables.first_high[first >> 4] |= bit;
     if (word.size() > 1) {
         const auto second = static_cast<unsigned char>(word[1] | 0x20);
-        fingerprint.second_low[second & 15] |= group;
-        fingerprint.second_high[second >> 4] |= group;
+        tables.second_low[second & 15] |= bit;
+        tables.second_high[second >> 4] |= bit;
     } else {
         for (int n = 0; n < 16; ++n) {
-            fingerprint.second_low[n] |= group;
-            fingerprint.second_high[n] |= group;
+            tables.second_low[n] |= bit;
+            tables.second_high[n] |= bit;
         }
     }
     const std::uint32_t slot = fingerprint_slot(word.data(), word.size());

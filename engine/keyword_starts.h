@@ -14,17 +14,22 @@
 inline constexpr std::size_t KEYWORD_STARTS_SLACK = 128;
 
 // What a keyword must have to equal a typed word, cheap to test. The typed words are dealt
-// to eight groups in turn, and bit g of first_low[n] and first_high[n] is set when a word
-// of group g starts with a byte whose low or high nibble is n, once bit 5 of the byte is
-// set (which folds A-Z to a-z, and a few other bytes together); the same for the second
-// byte (every nibble, for a word of one byte). The vector scans look these up for 64 bytes
-// at once. A keyword start that passes is then tested against one bit per hashed length,
-// first two and last bytes of a word: a keyword whose bit is clear equals no typed word.
-struct keyword_fingerprint {
+// to sixteen groups in turn, eight to each of two sets of tables: bit g of first_low[n] and
+// first_high[n] is set when a word of group g starts with a byte whose low or high nibble
+// is n, once bit 5 of the byte is set (which folds A-Z to a-z, and a few other bytes
+// together); the same for the second byte (every nibble, for a word of one byte). The
+// vector scans look these up for 64 bytes at once; with one word to a group, only the
+// keywords that begin with a typed word's first two bytes pass. A keyword start that
+// passes is then tested against one bit per hashed length, first two and last bytes of a
+// word: a keyword whose bit is clear equals no typed word.
+struct keyword_pair_tables {
     unsigned char first_low[16] = {};
     unsigned char first_high[16] = {};
     unsigned char second_low[16] = {};
     unsigned char second_high[16] = {};
+};
+struct keyword_fingerprint {
+    keyword_pair_tables pairs[2];
     unsigned words = 0;
     std::uint64_t bits[1024] = {};
 };

@@ -23,7 +23,7 @@ namespace {
 // The lookup tables of one scan: the byte classes, and the typed words' first two bytes.
 struct scan_tables {
     __m256i low, high;
-    __m256i first_low, first_high, second_low, second_high;
+    __m256i first_low[2], first_high[2], second_low[2], second_high[2];
 };
 
 // The masks of 32 bytes, in the low 32 bits of each.
@@ -37,9 +37,11 @@ struct scan_tables {
     const __m256i first = _mm256_or_si256(bytes, bit5);
     const __m256i second =
         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), bit5);
-    const __m256i pair_classes =
-        _mm256_and_si256(nibble_classes(first, tables.first_low, tables.first_high),
-                         nibble_classes(second, tables.second_low, tables.second_high));
+    const auto pair_classes = [&](int set) {
+        return _mm256_and_si256(
+            nibble_classes(first, tables.first_low[set], tables.first_high[set]),
+            nibble_classes(second, tables.second_low[set], tables.second_high[set]));
+    };
     const auto mask = [](__m256i hits) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)));
     };
@@ -48,7 +50,7 @@ struct scan_tables {
     };
     return {mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
             mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('|'))), nonzero(delimiter_classes),
-            nonzero(pair_classes)};
+            nonzero(pair_classes(0)) | nonzero(pair_classes(1))};
 }
 
 }  // namespace
@@ -56,10 +58,14 @@ struct scan_tables {
 void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t end,
                               const keyword_fingerprint& fingerprint,
                               const keyword_start_sink& sink) {
-    const scan_tables tables{
-        nibble_table(LOW_NIBBLE_CLASSES),     nibble_table(HIGH_NIBBLE_CLASSES),
-        nibble_table(fingerprint.first_low),  nibble_table(fingerprint.first_high),
-        nibble_table(fingerprint.second_low), nibble_table(fingerprint.second_high)};
+    const keyword_pair_tables& one = fingerprint.pairs[0];
+    const keyword_pair_tables& two = fingerprint.pairs[1];
+    const scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES),
+                             nibble_table(HIGH_NIBBLE_CLASSES),
+                             {nibble_table(one.first_low), nibble_table(two.first_low)},
+                             {nibble_table(one.first_high), nibble_table(two.first_high)},
+                             {nibble_table(one.second_low), nibble_table(two.second_low)},
+                             {nibble_table(one.second_high), nibble_table(two.second_high)}};
     const auto classify = [&](const char* p) {
         const block_masks first = classify_32(p, tables);
         const block_masks second = classify_32(p + 32, tables);

@@ -31,10 +31,12 @@ void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t
                                 const keyword_start_sink& sink) {
     const __m512i low_table = nibble_table(LOW_NIBBLE_CLASSES);
     const __m512i high_table = nibble_table(HIGH_NIBBLE_CLASSES);
-    const __m512i first_low = nibble_table(fingerprint.first_low);
-    const __m512i first_high = nibble_table(fingerprint.first_high);
-    const __m512i second_low = nibble_table(fingerprint.second_low);
-    const __m512i second_high = nibble_table(fingerprint.second_high);
+    const keyword_pair_tables& one = fingerprint.pairs[0];
+    const keyword_pair_tables& two = fingerprint.pairs[1];
+    const __m512i first_low[2] = {nibble_table(one.first_low), nibble_table(two.first_low)};
+    const __m512i first_high[2] = {nibble_table(one.first_high), nibble_table(two.first_high)};
+    const __m512i second_low[2] = {nibble_table(one.second_low), nibble_table(two.second_low)};
+    const __m512i second_high[2] = {nibble_table(one.second_high), nibble_table(two.second_high)};
     const auto classify = [&](const char* p) {
         const __m512i bytes = _mm512_loadu_si512(p);
         const __m512i classes = nibble_classes(bytes, low_table, high_table);
@@ -46,9 +48,12 @@ void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t
         const __m512i bit5 = _mm512_set1_epi8(0x20);
         const __m512i first = _mm512_or_si512(bytes, bit5);
         const __m512i second = _mm512_or_si512(_mm512_loadu_si512(p + 1), bit5);
-        const std::uint64_t pairs =
-            _mm512_test_epi8_mask(nibble_classes(first, first_low, first_high),
-                                  nibble_classes(second, second_low, second_high));
+        const auto pairs_of = [&](int set) {
+            return static_cast<std::uint64_t>(
+                _mm512_test_epi8_mask(nibble_classes(first, first_low[set], first_high[set]),
+                                      nibble_classes(second, second_low[set], second_high[set])));
+        };
+        const std::uint64_t pairs = pairs_of(0) | pairs_of(1);
         return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
     };
     scan_blocks(text, begin, end, fingerprint, sink, classify);

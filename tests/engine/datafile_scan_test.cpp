@@ -95,9 +95,11 @@ std::vector<keyword_report> scanned_with(instruction_set set, int fd,
                                          const std::vector<datafile_part>& parts) {
     static datafile_read_buffer reads;
     keyword_fingerprint every_keyword;  // lets every keyword through
-    for (unsigned char* table : {every_keyword.first_low, every_keyword.first_high,
-                                 every_keyword.second_low, every_keyword.second_high}) {
-        std::fill(table, table + 16, 0xFF);
+    for (keyword_pair_tables& tables : every_keyword.pairs) {
+        for (unsigned char* table :
+             {tables.first_low, tables.first_high, tables.second_low, tables.second_high}) {
+            std::fill(table, table + 16, 0xFF);
+        }
     }
     std::fill(std::begin(every_keyword.bits), std::end(every_keyword.bits), ~std::uint64_t{0});
     const instruction_set widest = instruction_set_in_use();
