@@ -43,8 +43,10 @@ struct candidate_index {
     // std::bad_alloc).
     void make_room(std::size_t count) {
         if (count * 2 <= slots.size()) return;
-        std::vector<slot> old =
-            std::exchange(slots, std::vector<slot>(slots.empty() ? 64 : slots.size() * 2));
+        std::size_t size = slots.empty() ? 64 : slots.size() * 2;
+        while (count * 2 > size)
+            size *= 2;
+        std::vector<slot> old = std::exchange(slots, std::vector<slot>(size));
         const std::size_t mask = slots.size() - 1;
         for (const slot& s : old) {
             if (s.number == 0) continue;
