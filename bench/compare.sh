@@ -112,9 +112,9 @@ all_over_wc=$(calc "$all / $wc_time")
 one_over_wc=$(calc "$one / $wc_time")
 speedup_one=$(calc "$reference_time / $one")
 
-missed=0
-# verdict OK_CONDITION: prints "ok" or "MISSED" and remembers a miss.
-verdict() { if (($(calc "$1"))); then echo ok; else missed=1; echo MISSED; fi; }
+# verdict OK_CONDITION: prints "ok" or "MISSED" and remembers a miss (in a file: it runs in
+# a command substitution).
+verdict() { if (($(calc "$1"))); then echo ok; else echo MISSED | tee "$work/missed"; fi; }
 
 echo
 echo "Datafile: $(calc "$(wc -c <"$work/plain/quazzle.dat") / 1000000") MB, $(wc -l <"$work/plain/quazzle.dat") entries; line: \"$line\""
@@ -167,4 +167,4 @@ for size in small big; do
         "datafile of $megabytes_of MB" "$(ms "$t")" "$(ms "$w")" "$(calc "$t / $w")" \
         "$all_over_wc" "$(verdict "$t <= $all_over_wc * $w + $start_up")"
 done
-exit "$missed"
+[[ ! -e "$work/missed" ]]
