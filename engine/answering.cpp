@@ -53,6 +53,7 @@ struct match {
     std::string_view text;
     std::uint32_t hits;
     std::uint64_t first_report;
+    std::uint32_t hash = candidate_index::hash_of(text);
 };
 
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
@@ -62,8 +63,7 @@ void add_to_candidate(std::vector<candidate>& list, candidate_texts& texts,
                       candidate_index& by_text, const match& found,
                       std::optional<std::uint64_t> known_start = std::nullopt) {
     by_text.make_room(list.size() + 1);
-    const std::uint32_t hash = candidate_index::hash_of(found.text);
-    candidate_index::slot& slot = by_text.find(list, texts, found.text, hash);
+    candidate_index::slot& slot = by_text.find(list, texts, found.text, found.hash);
     if (slot.number != 0) {
         candidate& c = list[slot.number - 1];
         c.hits += found.hits;
@@ -73,9 +73,8 @@ void add_to_candidate(std::vector<candidate>& list, candidate_texts& texts,
     // Room first, so that nothing fails once the text is in.
     if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : list.size() * 2);
     const std::uint64_t start = known_start ? *known_start : texts.add(found.text);
-    list.push_back(
-        {start, static_cast<std::uint32_t>(found.text.size()), found.hits, found.first_report});
-    slot = {hash, static_cast<std::uint32_t>(list.size())};
+    list.push_back({start, found.hash, found.hits, found.first_report});
+    slot = {found.hash, static_cast<std::uint32_t>(list.size())};
 }
 
 // What one part of the datafile gives, kept apart from the other parts scanned at the same
@@ -156,10 +155,13 @@ void merge_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t c
         candidates_by_text.make_room(at_most);
         for (std::size_t i = 1; i < count; ++i) {
             const std::uint64_t shift = texts_of_candidates.take_over(scans[i].texts);
-            for (const candidate& c : scans[i].found) {
+            const std::vector<candidate>& part = scans[i].found;
+            for (std::size_t k = 0; k < part.size(); ++k) {
+                if (k + 8 < part.size()) candidates_by_text.prefetch(part[k + 8].text_hash);
+                const candidate& c = part[k];
                 const std::uint64_t start = c.text_start + shift;
-                const match found{texts_of_candidates.text(start, c.text_length), c.hits,
-                                  c.first_report};
+                const match found{texts_of_candidates.text(start), c.hits, c.first_report,
+                                  c.text_hash};
                 add_to_candidate(candidates, texts_of_candidates, candidates_by_text, found, start);
             }
             scans[i] = part_scan{};
@@ -210,7 +212,7 @@ void release_candidates() {
 }
 
 std::string_view candidate_text(const candidate& c) {
-    return texts_of_candidates.text(c.text_start, c.text_length);
+    return texts_of_candidates.text(c.text_start);
 }
 
 void add_candidate(std::string_view answer) {

@@ -12,7 +12,7 @@
 // the candidates' text arena (candidate_text gives it).
 struct candidate {
     std::uint64_t text_start = 0;
-    std::uint32_t text_length = 0;
+    std::uint32_t text_hash = 0;  // for the index, so that merging hashes nothing again
     std::uint32_t hits = 0;
     // Where the answer was first reported: the position of the word in the line in the top
     // 16 bits (a typed line holds at most 128 words), where the entry's line starts in the

@@ -35,7 +35,7 @@ struct candidate_index {
             if (s.number == 0) return s;
             if (s.hash != hash) continue;
             const candidate& c = list[s.number - 1];
-            if (texts.text(c.text_start, c.text_length) == text) return s;
+            if (texts.text(c.text_start) == text) return s;
         }
     }
 
@@ -55,6 +55,13 @@ struct candidate_index {
                 i = (i + 1) & mask;
             slots[i] = s;
         }
+    }
+
+    // Asks for the first slot of `hash` to be brought into the cache, some finds ahead of
+    // the find that needs it: the table is too large for the cache, and its slots are
+    // reached at random.
+    void prefetch(std::uint32_t hash) const {
+        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
     void clear() { slots = {}; }

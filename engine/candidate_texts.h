@@ -1,7 +1,8 @@
-// The texts of the candidates, one after another in chunks of a fixed size: no string per
-// candidate, and no chunk is ever moved, so growing costs no copy. A candidate names its
-// text by where it starts and its length. The chunks of one arena can be handed to another
-// (the parts of a datafile, scanned side by side, each fill one), which moves no byte.
+// The texts of the candidates, one after another in chunks of a fixed size, each after a
+// byte that holds its length: no string per candidate, and no chunk is ever moved, so
+// growing costs no copy. A candidate names its text by where it starts. The chunks of one arena can
+// be handed to another (the parts of a datafile, scanned side by side, each fill one), which moves
+// no byte.
 #pragma once
 
 #include <cstddef>
@@ -18,20 +19,21 @@ struct candidate_texts {
 
     // Copies `text` (at most 255 bytes) in; returns where it starts. May throw std::bad_alloc.
     std::uint64_t add(std::string_view text) {
-        if (text.empty()) return 0;
-        if (CHUNK_BYTES - used < text.size()) {
+        if (CHUNK_BYTES - used < 1 + text.size()) {
             chunks.push_back(std::make_unique_for_overwrite<char[]>(CHUNK_BYTES));
             used = 0;
         }
-        std::memcpy(chunks.back().get() + used, text.data(), text.size());
+        char* const at = chunks.back().get() + used;
+        at[0] = static_cast<char>(text.size());
+        std::memcpy(at + 1, text.data(), text.size());
         const std::uint64_t start = (chunks.size() - 1) * CHUNK_BYTES + used;
-        used += text.size();
+        used += 1 + text.size();
         return start;
     }
 
-    std::string_view text(std::uint64_t start, std::size_t length) const {
-        if (length == 0) return {};
-        return {chunks[start / CHUNK_BYTES].get() + start % CHUNK_BYTES, length};
+    std::string_view text(std::uint64_t start) const {
+        const char* const at = chunks[start / CHUNK_BYTES].get() + start % CHUNK_BYTES;
+        return {at + 1, static_cast<unsigned char>(at[0])};
     }
 
     // Takes over the chunks of `other`; returns what to add to the starts of its texts.
