@@ -84,6 +84,9 @@ struct part_scan {
     std::vector<candidate> found;
     candidate_texts texts;
     candidate_index by_text;
+    // For each of `found`, the earlier part that found its answer first, as
+    // part << 29 | number there; 0 when this part is the first.
+    std::vector<std::uint32_t> found_before;
     bool out_of_memory = false;
 };
 
@@ -106,63 +109,102 @@ void scan_part(part_scan& scan, const line_words& words, int fd, datafile_read_b
     }
 }
 
-// Scans the parts: side by side, the first on this thread and the others on threads of
-// their own, a part whose thread cannot be started here afterwards; or all here in turn.
-void scan_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t count,
-                const line_words& words, int fd, part_scanning how) {
+// Runs work(i) for each part i: side by side, the first on this thread and the others on
+// threads of their own, a part whose thread cannot be started here afterwards; or all here
+// in turn.
+template <class Work>
+void for_each_part(std::size_t count, part_scanning how, const Work& work) {
     if (how == part_scanning::one_after_another) {
         for (std::size_t i = 0; i < count; ++i)
-            scan_part(scans[i], words, fd, part_buffers[i]);
+            work(i);
         return;
     }
     std::array<std::thread, MAX_DATAFILE_PARTS> helpers;
     for (std::size_t i = 1; i < count; ++i) {
         try {
-            helpers[i] = std::thread(scan_part, std::ref(scans[i]), std::cref(words), fd,
-                                     std::ref(part_buffers[i]));
+            helpers[i] = std::thread(std::cref(work), i);
         } catch (const std::exception&) {
-            // no thread to be had (std::system_error, std::bad_alloc): scanned below
+            // no thread to be had (std::system_error, std::bad_alloc): done below
         }
     }
-    scan_part(scans[0], words, fd, part_buffers[0]);
+    work(0);
     for (std::size_t i = 1; i < count; ++i) {
         if (helpers[i].joinable()) {
             helpers[i].join();
         } else {
-            scan_part(scans[i], words, fd, part_buffers[i]);
+            work(i);
         }
     }
 }
 
-// Makes the parts' candidates the line's: the first part's as they are, then each later
-// part's added to them in turn and released, so that no more than one part's list is held
-// twice over at a time. The texts stay where their part put them.
-void merge_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t count) {
+// Marks the candidates of part `i` whose answers an earlier part found too, looking them up
+// in the earlier parts' indexes, which no longer change.
+void find_earlier(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t i) {
+    part_scan& scan = scans[i];
+    try {
+        scan.found_before.assign(scan.found.size(), 0);
+    } catch (const std::bad_alloc&) {
+        scan.out_of_memory = true;
+        return;
+    }
+    for (std::size_t k = 0; k < scan.found.size(); ++k) {
+        if (k + 8 < scan.found.size()) {
+            for (std::size_t j = 0; j < i; ++j)
+                scans[j].by_text.prefetch(scan.found[k + 8].text_hash);
+        }
+        const candidate& c = scan.found[k];
+        const std::string_view text = scan.texts.text(c.text_start);
+        for (std::size_t j = 0; j < i; ++j) {
+            const part_scan& earlier = scans[j];
+            if (const std::uint32_t number =
+                    earlier.by_text.number_of(earlier.found, earlier.texts, text, c.text_hash)) {
+                scan.found_before[k] = static_cast<std::uint32_t>(j) << 29 | number;
+                break;
+            }
+        }
+    }
+}
+
+// Makes the parts' candidates the line's: each answer where the earliest part found it,
+// with the hits and the earliest first report of every part; the parts' lists one after
+// the other otherwise. The texts stay where their part put them.
+void merge_parts(std::array<part_scan, MAX_DATAFILE_PARTS>& scans, std::size_t count,
+                 part_scanning how) {
     for (std::size_t i = 0; i < count; ++i) {
         if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
     }
-    candidates = std::move(scans[0].found);
-    texts_of_candidates = std::move(scans[0].texts);
-    candidates_by_text = std::move(scans[0].by_text);
-    try {
-        // Room for all at once: growing step by step would hold the list twice over.
-        std::size_t at_most = candidates.size();
-        for (std::size_t i = 1; i < count; ++i) {
-            at_most += scans[i].found.size();
-            scans[i].by_text.clear();  // no longer needed: the merged index finds them
+    if (count > 1) {
+        for_each_part(count - 1, how, [&](std::size_t i) { find_earlier(scans, i + 1); });
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+        scans[i].by_text.clear();
+        total += scans[i].found.size();
+        for (std::size_t k = 0; k < scans[i].found_before.size(); ++k) {
+            const std::uint32_t before = scans[i].found_before[k];
+            if (before == 0) continue;
+            --total;
+            const candidate& c = scans[i].found[k];
+            candidate& first = scans[before >> 29].found[(before & ((1u << 29) - 1)) - 1];
+            first.hits += c.hits;
+            if (c.first_report < first.first_report) first.first_report = c.first_report;
         }
-        candidates.reserve(at_most);
-        candidates_by_text.make_room(at_most);
-        for (std::size_t i = 1; i < count; ++i) {
-            const std::uint64_t shift = texts_of_candidates.take_over(scans[i].texts);
-            const std::vector<candidate>& part = scans[i].found;
-            for (std::size_t k = 0; k < part.size(); ++k) {
-                if (k + 8 < part.size()) candidates_by_text.prefetch(part[k + 8].text_hash);
-                const candidate& c = part[k];
-                const std::uint64_t start = c.text_start + shift;
-                const match found{texts_of_candidates.text(start), c.hits, c.first_report,
-                                  c.text_hash};
-                add_to_candidate(candidates, texts_of_candidates, candidates_by_text, found, start);
+    }
+    texts_of_candidates = std::move(scans[0].texts);
+    if (count == 1) {
+        candidates = std::move(scans[0].found);
+        return;
+    }
+    try {
+        candidates.reserve(total);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t shift = i == 0 ? 0 : texts_of_candidates.take_over(scans[i].texts);
+            for (std::size_t k = 0; k < scans[i].found.size(); ++k) {
+                if (!scans[i].found_before.empty() && scans[i].found_before[k] != 0) continue;
+                candidate c = scans[i].found[k];
+                c.text_start += shift;
+                candidates.push_back(c);
             }
             scans[i] = part_scan{};
         }
@@ -190,8 +232,9 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
     std::array<part_scan, MAX_DATAFILE_PARTS> scans;
     for (std::size_t i = 0; i < count; ++i)
         scans[i].part = nth_datafile_part(size, count, i);
-    scan_parts(scans, count, words, fd, how);
-    merge_parts(scans, count);
+    for_each_part(count, how,
+                  [&](std::size_t i) { scan_part(scans[i], words, fd, part_buffers[i]); });
+    merge_parts(scans, count, how);
     // Word by word, an answer is first reported by its earliest word, then its earliest entry.
     const auto by_first_report = [](const candidate& a, const candidate& b) {
         return a.first_report < b.first_report;

@@ -39,6 +39,20 @@ struct candidate_index {
         }
     }
 
+    // The number of the candidate with this text, or 0, in a table that is not changing.
+    std::uint32_t number_of(const std::vector<candidate>& list, const candidate_texts& texts,
+                            std::string_view text, std::uint32_t hash) const {
+        if (slots.empty()) return 0;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const slot& s = slots[i];
+            if (s.number == 0) return 0;
+            if (s.hash == hash && texts.text(list[s.number - 1].text_start) == text) {
+                return s.number;
+            }
+        }
+    }
+
     // Keeps the table at most half full once `count` candidates are in it (may throw
     // std::bad_alloc).
     void make_room(std::size_t count) {
