@@ -28,10 +28,13 @@ bool instruction_set_available(instruction_set set) {
     switch (set) {
         case instruction_set::sse2:
             return true;
+        // Those files are also built for the bit instructions that came with AVX2.
         case instruction_set::avx2:
-            return __builtin_cpu_supports("avx2");
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2");
         case instruction_set::avx512:
-            return __builtin_cpu_supports("avx512bw");
+            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2");
     }
     return false;
 }
