@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Whole-process comparison on a generated 100 MB datafile, all measured side by side in one
-# run: quazzle-portable answering one 10-word line, the same program answering word by word
-# (quazzle-portable-reference), and `wc -l` on the same file; its peak memory; and a word
-# that matches many distinct answers. Prints medians and ratios against the targets. The
-# datafile is scanned in parts on several processors; the same program confined to one
-# processor (taskset) is timed too, for comparison.
+# Whole-process comparison on generated datafiles, all measured side by side in one run
+# (the programs in turn, round after round, medians quoted): quazzle-portable answering one
+# 10-word line from a 100 MB datafile on all processors and confined to one (taskset), the
+# same program answering word by word (quazzle-portable-reference), and `wc -l` on the same
+# file; a word that matches N distinct answers against one that matches nothing; peak
+# memory; a 50-word line; and 10 MB and 1 GB datafiles against `wc -l`. Prints the figures
+# and checks them against the targets.
 #
-#   bench/compare.sh            (RUNS=11 REFERENCE_RUNS=5 MEGABYTES=100 to change the counts)
+#   bench/compare.sh        (RUNS=11 REFERENCE_RUNS=5 MEGABYTES=100 BIG_MEGABYTES=1000)
 #
-# Exits 1 when a target is missed. Takes a few minutes; not part of the test suite.
+# Exits 1 when a target is missed. Takes a few minutes and about 1.5 GB of disk and page
+# cache; not part of the test suite.
 set -euo pipefail
 export LC_ALL=C
 
@@ -17,123 +19,152 @@ build=${BUILD_DIR:-$root/build-release}
 runs=${RUNS:-11}
 reference_runs=${REFERENCE_RUNS:-5}
 megabytes=${MEGABYTES:-100}
-line="please tell me about your garden and the travel plans"  # BENCH_LINE of the benchmarks
+big_megabytes=${BIG_MEGABYTES:-1000}
+line="please tell me about your garden and the travel plans" # BENCH_LINE of the benchmarks
 no_match="zyzzyva" # in no generated entry: answering it costs the read of the file
+# 50 common keywords of the generated files, within the 253 characters of a typed line.
+long_line="hi good time love know day work home help life game name food year city book car"
+long_line+=" job idea week beer bye sad cold hot rain snow sun tree dog cat bird fish cake tea"
+long_line+=" wine bed room door road bus trip math art song band card ball team win"
 
 echo "Building (Release) in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUAZZLE_TESTS=OFF >/dev/null
 cmake --build "$build" -j --target quazzle-portable quazzle-portable-reference make_datafile \
-    >/dev/null
+    time_run >/dev/null
 portable=$build/portable/quazzle-portable
 reference=$build/bench/quazzle-portable-reference
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# make_dir NAME DISTINCT_MATCHES: a directory with a generated quazzle.dat.
+# make_dir NAME MEGABYTES DISTINCT_MATCHES: a directory with a generated quazzle.dat.
 make_dir() {
     mkdir "$work/$1"
-    "$build/bench/make_datafile" "$megabytes" "$2" >"$work/$1/quazzle.dat"
+    "$build/bench/make_datafile" "$2" "$3" >"$work/$1/quazzle.dat"
     cat "$work/$1/quazzle.dat" >/dev/null # into the page cache, as for every run after
 }
 
-echo "Generating ${megabytes} MB datafiles in $work ..."
-make_dir plain 0
-match_counts=(25000 50000 100000 200000)
-for n in "${match_counts[@]}"; do make_dir "matches-$n" "$n"; done
+echo "Generating datafiles in $work ..."
+make_dir plain "$megabytes" 0
+make_dir small 10 0
+make_dir big "$big_megabytes" 0
+mkdir "$work/empty" "$work/times" && : >"$work/empty/quazzle.dat"
+match_counts=(25000 100000 400000)
+for n in "${match_counts[@]}"; do make_dir "matches-$n" "$megabytes" "$n"; done
 
-# run DIR PROGRAM TYPED [LAUNCHER...]: runs PROGRAM in DIR with TYPED piped in, through
-# LAUNCHER if given; prints "SECONDS KIB", the wall-clock time and the peak resident memory.
+# run NAME DIR PROGRAM TYPED [--cpu N]: runs PROGRAM in DIR with the line TYPED as its input,
+# confined to processor N if given; appends "SECONDS KIB", the wall-clock time and the peak
+# resident memory, to the file NAME of the times.
 run() {
-    local dir=$1 program=$2 typed=$3 start end
-    shift 3
-    start=$EPOCHREALTIME
-    (cd "$dir" && printf '%s\n' "$typed" | /usr/bin/time -f %M -o "$work/rss" "$@" "$program" \
-        >"$work/out")
-    end=$EPOCHREALTIME
-    echo "$(calc "$end - $start") $(cat "$work/rss")"
+    local name=$1 dir=$2 program=$3 typed=$4
+    shift 4
+    printf '%s\n' "$typed" >"$work/typed"
+    "$build/bench/time_run" "$@" "$dir" "$work/typed" "$program" >>"$work/times/$name"
 }
 
-# run_wc DIR: `wc -l` on the datafile, timed the same way.
+# run_wc NAME DIR: `wc -l` on the datafile, timed the same way.
 run_wc() {
-    local start end
-    start=$EPOCHREALTIME
-    (cd "$1" && /usr/bin/time -f %M -o "$work/rss" wc -l quazzle.dat >/dev/null)
-    end=$EPOCHREALTIME
-    echo "$(calc "$end - $start") $(cat "$work/rss")"
+    "$build/bench/time_run" "$2" /dev/null wc -l quazzle.dat >>"$work/times/$1"
 }
 
 calc() { awk "BEGIN { print ($1) }"; }
 first_processor() { awk '/^Cpus_allowed_list/ { split($2, a, /[-,]/); print a[1] }' /proc/self/status; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 maximum() { sort -g | tail -1; }
+time_of() { cut -d' ' -f1 "$work/times/$1" | median; }
+peak_of() { cut -d' ' -f2 "$work/times/$1" | maximum; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
 # Both programs must give the same reply before anything is timed.
-one_pass_reply=$(run "$work/plain" "$portable" "$line" >/dev/null && cat "$work/out")
-reference_reply=$(run "$work/plain" "$reference" "$line" >/dev/null && cat "$work/out")
+one_pass_reply=$(cd "$work/plain" && printf '%s\n' "$line" | "$portable")
+reference_reply=$(cd "$work/plain" && printf '%s\n' "$line" | "$reference")
 if [[ "$one_pass_reply" != "$reference_reply" ]]; then
     echo "The one-pass and word-by-word programs answer differently." >&2
     exit 1
 fi
 
-echo "Timing: $runs runs each, alternating ($reference_runs of the word-by-word program) ..."
-: >"$work/one_pass" >"$work/one_processor" >"$work/reference" >"$work/wc"
+cpu=$(first_processor)
+echo "Timing: $runs rounds ($reference_runs with the word-by-word program) ..."
 for ((i = 0; i < runs; i++)); do
-    run "$work/plain" "$portable" "$line" >>"$work/one_pass"
-    run "$work/plain" "$portable" "$line" taskset -c "$(first_processor)" >>"$work/one_processor"
-    run_wc "$work/plain" >>"$work/wc"
-    if ((i < reference_runs)); then run "$work/plain" "$reference" "$line" >>"$work/reference"; fi
+    run all "$work/plain" "$portable" "$line"
+    run one "$work/plain" "$portable" "$line" --cpu "$cpu"
+    run_wc wc "$work/plain"
+    if ((i < reference_runs)); then run reference "$work/plain" "$reference" "$line"; fi
+    run start-up "$work/empty" "$portable" "$line"
     for n in "${match_counts[@]}"; do
-        run "$work/matches-$n" "$portable" everybody >>"$work/everybody-$n"
-        run "$work/matches-$n" "$portable" "$no_match" >>"$work/no-match-$n"
+        run "everybody-$n" "$work/matches-$n" "$portable" everybody
+        run "no-match-$n" "$work/matches-$n" "$portable" "$no_match"
     done
+    run long-line "$work/plain" "$portable" "$long_line"
+    run small "$work/small" "$portable" "$line"
+    run_wc small-wc "$work/small"
+    run big "$work/big" "$portable" "$line"
+    run_wc big-wc "$work/big"
 done
 
-one_pass=$(cut -d' ' -f1 "$work/one_pass" | median)
-one_processor=$(cut -d' ' -f1 "$work/one_processor" | median)
-reference_time=$(cut -d' ' -f1 "$work/reference" | median)
-wc_time=$(cut -d' ' -f1 "$work/wc" | median)
-peak_kib=$(cut -d' ' -f2 "$work/one_pass" | maximum)
-speedup=$(calc "$reference_time / $one_pass")
-over_wc=$(calc "$one_pass / $wc_time")
+all=$(time_of all)
+one=$(time_of one)
+reference_time=$(time_of reference)
+wc_time=$(time_of wc)
+start_up=$(time_of start-up)
+all_over_wc=$(calc "$all / $wc_time")
+one_over_wc=$(calc "$one / $wc_time")
+speedup_one=$(calc "$reference_time / $one")
 
-missed=0
-# verdict OK_CONDITION: prints "ok" or "MISSED" and remembers a miss.
-verdict() { if (($(calc "$1"))); then echo ok; else missed=1; echo MISSED; fi; }
+# verdict OK_CONDITION: prints "ok" or "MISSED" and remembers a miss (in a file: it runs in
+# a command substitution).
+verdict() { if (($(calc "$1"))); then echo ok; else echo MISSED | tee "$work/missed"; fi; }
 
 echo
 echo "Datafile: $(calc "$(wc -c <"$work/plain/quazzle.dat") / 1000000") MB, $(wc -l <"$work/plain/quazzle.dat") entries; line: \"$line\""
-printf '%-40s %s   (%s processors available)\n' "quazzle-portable, one pass (median)" "$(ms "$one_pass")" \
+printf '%-44s %s   (%s processors available)\n' "quazzle-portable, all processors" "$(ms "$all")" \
     "$(nproc)"
-printf '%-40s %s   (%.1fx faster than word by word)\n' "the same on one processor (median)" \
-    "$(ms "$one_processor")" "$(calc "$reference_time / $one_processor")"
-printf '%-40s %s\n' "quazzle-portable, word by word (median)" "$(ms "$reference_time")"
-printf '%-40s %s\n' "wc -l (median)" "$(ms "$wc_time")"
-printf '%-40s %.1fx   target >= 15x: %s\n' "speed-up over word by word" "$speedup" \
-    "$(verdict "$speedup >= 15")"
-printf '%-40s %.2fx   target <= 5x: %s\n' "time over wc -l" "$over_wc" "$(verdict "$over_wc <= 5")"
-printf '%-40s %d KiB (%.1f MiB)   target < 16 MiB: %s\n' "peak RSS of quazzle-portable" \
-    "$peak_kib" "$(calc "$peak_kib / 1024")" "$(verdict "$peak_kib < 16384")"
+printf '%-44s %s\n' "the same on one processor" "$(ms "$one")"
+printf '%-44s %s\n' "quazzle-portable answering word by word" "$(ms "$reference_time")"
+printf '%-44s %s\n' "wc -l" "$(ms "$wc_time")"
+printf '%-44s %s\n' "quazzle-portable on an empty datafile" "$(ms "$start_up")"
+printf '%-44s %.2fx   target <= 0.6x: %s\n' "all processors over wc -l" "$all_over_wc" \
+    "$(verdict "$all_over_wc <= 0.6")"
+printf '%-44s %.2fx   target <= 2x: %s\n' "one processor over wc -l" "$one_over_wc" \
+    "$(verdict "$one_over_wc <= 2")"
+printf '%-44s %.1fx   target >= 30x: %s\n' "word by word over one processor" "$speedup_one" \
+    "$(verdict "$speedup_one >= 30")"
+printf '%-44s %.1fx\n' "word by word over all processors" "$(calc "$reference_time / $all")"
 
 echo
 echo "The word \"everybody\", matching N distinct answers (plus the ${megabytes} MB of other entries):"
-printf '%-10s %-12s %-16s %-16s %s\n' N median "no-match word" "extra per match" "peak RSS"
-# Linear means a flat cost per match. It is compared between 50,000 and 200,000 matches: at
-# 25,000 the extra time is a few milliseconds, too close to the machine's noise to divide.
-first_cost=""
-last_cost=""
+printf '%-10s %-12s %-16s %-10s %-16s %s\n' N median "no-match word" ratio "extra per match" "peak RSS"
 for n in "${match_counts[@]}"; do
-    t=$(cut -d' ' -f1 "$work/everybody-$n" | median)
-    base=$(cut -d' ' -f1 "$work/no-match-$n" | median)
-    rss=$(cut -d' ' -f2 "$work/everybody-$n" | maximum)
-    cost=$(calc "($t - $base) / $n * 1000000000")
-    ((n == 50000)) && first_cost=$cost
-    last_cost=$cost
-    printf '%-10s %-12s %-16s %-16s %s\n' "$n" "$(ms "$t")" "$(ms "$base")" \
-        "$(printf '%.0f ns' "$cost")" "$(printf '%.1f MiB' "$(calc "$rss / 1024")")"
+    t=$(time_of "everybody-$n")
+    base=$(time_of "no-match-$n")
+    cost[n]=$(calc "($t - $base) / $n * 1000000000")
+    ratio[n]=$(calc "$t / $base")
+    peak[n]=$(peak_of "everybody-$n")
+    printf '%-10s %-12s %-16s %-10s %-16s %s\n' "$n" "$(ms "$t")" "$(ms "$base")" \
+        "$(printf '%.2fx' "${ratio[n]}")" "$(printf '%.0f ns' "${cost[n]}")" "$(mib "${peak[n]}")"
 done
-growth=$(calc "$last_cost / $first_cost")
-printf '%-40s %.2fx for 4x the matches   target linear (< 2x): %s\n' \
-    "extra time per match, 200000 vs 50000" "$growth" "$(verdict "$growth < 2")"
-exit "$missed"
+# Linear means a flat cost per match. It is compared between 100,000 and 400,000 matches:
+# at 25,000 the extra time is a few milliseconds, too close to the machine's noise to divide.
+growth=$(calc "${cost[400000]} / ${cost[100000]}")
+printf '%-44s %.2fx   target <= 2x: %s\n' "100000 matches over the no-match word" \
+    "${ratio[100000]}" "$(verdict "${ratio[100000]} <= 2")"
+printf '%-44s %.2fx for 4x the matches   target linear (< 2x): %s\n' \
+    "extra time per match, 400000 vs 100000" "$growth" "$(verdict "$growth < 2")"
+printf '%-44s %s   target < 16 MiB: %s\n' "peak RSS, 100000 matches" "$(mib "${peak[100000]}")" \
+    "$(verdict "${peak[100000]} < 16384")"
+printf '%-44s %s\n' "peak RSS, the 10-word line" "$(mib "$(peak_of all)")"
+printf '%-44s %s, %s\n' "a 50-word line: median, peak RSS" "$(ms "$(time_of long-line)")" \
+    "$(mib "$(peak_of long-line)")"
+
+echo
+# Another size may cost more than the 100 MB ratio only by the program's start-up.
+for size in small big; do
+    t=$(time_of "$size")
+    w=$(time_of "$size-wc")
+    megabytes_of=$(calc "$(wc -c <"$work/$size/quazzle.dat") / 1000000")
+    printf '%-44s %s (wc -l %s): %.2fx   target <= %.2fx plus start-up: %s\n' \
+        "datafile of $megabytes_of MB" "$(ms "$t")" "$(ms "$w")" "$(calc "$t / $w")" \
+        "$all_over_wc" "$(verdict "$t <= $all_over_wc * $w + $start_up")"
+done
+[[ ! -e "$work/missed" ]]

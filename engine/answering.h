@@ -8,19 +8,30 @@
 #include <utility>
 #include <vector>
 
-// One answer that has collected hits while the current line is answered.
+// One answer that has collected hits while the current line is answered. Its text lies in
+// the candidates' text arena (candidate_text gives it).
 struct candidate {
-    std::string text;
+    std::uint64_t text_start = 0;
+    std::uint32_t text_hash = 0;  // for the index, so that merging hashes nothing again
     std::uint32_t hits = 0;
-    // Where the answer was first reported: (position of the word in the line, where the
-    // entry's line starts in the file). Answering word by word reports candidates in this
-    // order.
-    std::pair<std::size_t, std::uint64_t> first_report{};
+    // Where the answer was first reported: the position of the word in the line in the top
+    // 16 bits (a typed line holds at most 128 words), where the entry's line starts in the
+    // file in the 48 below (first_report_of). Answering word by word reports candidates
+    // in this order.
+    std::uint64_t first_report = 0;
 };
+
+inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t line_start) {
+    const std::uint64_t position = word_position < 0xFFFF ? word_position : 0xFFFF;
+    return position << 48 | (line_start & ((std::uint64_t{1} << 48) - 1));
+}
 
 // The candidates of the line being answered, in the order each answer was first reported;
 // numbered from 1 in the debug listing. Empty between lines.
 extern std::vector<candidate> candidates;
+
+// The text of one of `candidates`.
+std::string_view candidate_text(const candidate& c);
 
 // The answer chosen by choose_reply; empty when there is none.
 extern std::string reply;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "answering.h"
+#include "candidate_texts.h"
 
 struct candidate_index {
     struct slot {
@@ -26,12 +27,29 @@ struct candidate_index {
 
     // The slot of the candidate with this text, or the empty slot where it belongs.
     // There must be room: make_room first.
-    slot& find(const std::vector<candidate>& list, std::string_view text, std::uint32_t hash) {
+    slot& find(const std::vector<candidate>& list, const candidate_texts& texts,
+               std::string_view text, std::uint32_t hash) {
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             slot& s = slots[i];
             if (s.number == 0) return s;
-            if (s.hash == hash && list[s.number - 1].text == text) return s;
+            if (s.hash != hash) continue;
+            const candidate& c = list[s.number - 1];
+            if (texts.text(c.text_start) == text) return s;
+        }
+    }
+
+    // The number of the candidate with this text, or 0, in a table that is not changing.
+    std::uint32_t number_of(const std::vector<candidate>& list, const candidate_texts& texts,
+                            std::string_view text, std::uint32_t hash) const {
+        if (slots.empty()) return 0;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const slot& s = slots[i];
+            if (s.number == 0) return 0;
+            if (s.hash == hash && texts.text(list[s.number - 1].text_start) == text) {
+                return s.number;
+            }
         }
     }
 
@@ -39,8 +57,10 @@ struct candidate_index {
     // std::bad_alloc).
     void make_room(std::size_t count) {
         if (count * 2 <= slots.size()) return;
-        std::vector<slot> old =
-            std::exchange(slots, std::vector<slot>(slots.empty() ? 64 : slots.size() * 2));
+        std::size_t size = slots.empty() ? 64 : slots.size() * 2;
+        while (count * 2 > size)
+            size *= 2;
+        std::vector<slot> old = std::exchange(slots, std::vector<slot>(size));
         const std::size_t mask = slots.size() - 1;
         for (const slot& s : old) {
             if (s.number == 0) continue;
@@ -49,6 +69,13 @@ struct candidate_index {
                 i = (i + 1) & mask;
             slots[i] = s;
         }
+    }
+
+    // Asks for the first slot of `hash` to be brought into the cache, some finds ahead of
+    // the find that needs it: the table is too large for the cache, and its slots are
+    // reached at random.
+    void prefetch(std::uint32_t hash) const {
+        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
     void clear() { slots = {}; }

@@ -20,7 +20,7 @@ struct datafile_entry {
 #ifdef QUAZZLE_DATAFILE_READ_SIZE
 inline constexpr std::size_t DATAFILE_READ_SIZE = QUAZZLE_DATAFILE_READ_SIZE;
 #else
-inline constexpr std::size_t DATAFILE_READ_SIZE = 256 * 1024;
+inline constexpr std::size_t DATAFILE_READ_SIZE = 128 * 1024;
 #endif
 
 // Splits one line (without its "\n") into an entry. A line without "|" is no entry.

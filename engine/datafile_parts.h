@@ -11,8 +11,9 @@
 inline constexpr std::size_t MAX_DATAFILE_PARTS = 8;
 
 // A part is worth its own thread from this size on: a thread costs tens of microseconds to
-// start, a part this large takes milliseconds to scan.
-inline constexpr off_t MIN_DATAFILE_PART_BYTES = off_t{4} << 20;
+// start, a part this large takes a millisecond or so to scan. (So a 10 MB datafile is
+// scanned on eight processors, where they are to be had.)
+inline constexpr off_t MIN_DATAFILE_PART_BYTES = off_t{1} << 20;
 
 // The entries whose lines start at byte `from` or later and before byte `to`.
 struct datafile_part {

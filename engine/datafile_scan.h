@@ -1,11 +1,11 @@
-// The one pass over the datafile that answering a line makes. It gives the entries and
-// keywords that for_each_entry and for_each_word give (they stay the plain reference, for
-// lookup_word), but looks at each byte about once: the answer is passed over 16 bytes at a
-// time up to its "|", and the keyword part is sorted into bit masks of its delimiters and
-// line end, from which its words come by bit scans, with no branch per byte. A line that
-// runs on past the end of a read is collected by entry_accumulator, so memory stays
-// bounded whatever the length of a line. The scan covers one part of the file (all of it,
-// or a share scanned beside the others).
+// The one pass over the datafile that answering a line makes. It gives the keywords that
+// for_each_entry and for_each_word give (they stay the plain reference, for lookup_word),
+// but only those that may equal a typed word: the complete lines of each read are handed
+// to the block scan of keyword_starts.h, which tests a fingerprint of the typed words at
+// every keyword start and has the rest checked here. A line that runs on past the end of a
+// read is carried to the front of the next one, or, when it is long, collected by
+// entry_accumulator, so memory stays bounded whatever the length of a line. The scan
+// covers one part of the file (all of it, or a share scanned beside the others).
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include "byte_bits.h"
 #include "datafile_entries.h"
 #include "datafile_parts.h"
+#include "keyword_starts.h"
 
 // Calls on_word(start, length) for the words that begin in the block of up to 64 bytes at
 // `base` of the text (p, size). `delimiters` are the block's delimiter bits, with those
@@ -80,47 +81,40 @@ inline std::size_t find_bar_or_line_end(const char* p, std::size_t from, std::si
 #endif
 }
 
-// What one read of the datafile goes into: DATAFILE_READ_SIZE bytes and the slack that the
-// bit masks read past them. Each part scanned at the same time has its own.
+// The longest unfinished line that is carried to the front of the next read; a longer one
+// is collected by entry_accumulator. (With the fuzzers' small reads, lines of a few hundred
+// bytes take either way.)
+inline constexpr std::size_t DATAFILE_CARRY_LIMIT =
+    8 * DATAFILE_READ_SIZE < 4096 ? 8 * DATAFILE_READ_SIZE : 4096;
+
+// What one read of the datafile goes into: the line carried over from the last read,
+// DATAFILE_READ_SIZE bytes, and the slack that the block scan reads past them. Each part
+// scanned at the same time has its own.
 struct datafile_read_buffer {
-    char bytes[DATAFILE_READ_SIZE + BYTE_BITS_SLACK];
+    char bytes[DATAFILE_CARRY_LIMIT + DATAFILE_READ_SIZE + KEYWORD_STARTS_SLACK] = {};
 };
 
-// One scan of the datafile: where the current read lies in the file, the entry whose
-// keywords are being reported, and the line that a read left unfinished.
+// One scan of the datafile: the read being scanned, where it lies in the file, and the
+// line that a read left unfinished. on_keyword(answer, line_start, keyword) is called for
+// the keywords of the entries; `line_start` is where the entry's line starts in the file.
 template <class OnKeyword>
 struct datafile_keyword_scan {
-    OnKeyword on_keyword;
+    OnKeyword& on_keyword;
+    const keyword_fingerprint& fingerprint;
+    const char* text = nullptr;    // the read
+    std::uint64_t text_start = 0;  // where text[0] lies in the file
+    std::size_t run_begin = 0;     // the complete lines being scanned: a line starts here
+    std::size_t run_end = 0;       // and text[run_end - 1] ends one
     entry_accumulator pending;
     std::uint64_t pending_start = 0;  // where the line in `pending` starts in the file
-    std::uint64_t read_offset = 0;    // where the current read starts in the file
-    datafile_entry entry;
-    std::uint64_t entry_start = 0;  // of `entry`
 
-    void report(std::size_t start, std::size_t length) {
-        on_keyword(entry, entry_start, std::string_view(entry.keyword_part.data() + start, length));
-    }
-
-    // Reports the keywords of a complete entry, whose line starts at `line_start` in the
+    // Reports every keyword of a complete entry whose line starts at `line_start` in the
     // file, and whose keyword part is readable for BYTE_BITS_SLACK bytes past its end.
-    void report_entry(const datafile_entry& complete, std::uint64_t line_start) {
-        entry = complete;
-        entry_start = line_start;
-        for_each_keyword(entry.keyword_part,
-                         [&](std::size_t start, std::size_t length) { report(start, length); });
-    }
-
-    // The same for a keyword part of under 64 bytes whose delimiter bits are known: the
-    // case of nearly every line, kept inline.
-    [[gnu::always_inline]] void report_short_entry(const datafile_entry& complete,
-                                                   std::uint64_t line_start,
-                                                   std::uint64_t delimiters) {
-        const char* const part = complete.keyword_part.data();
-        const std::size_t size = complete.keyword_part.size();
-        auto on_word = [&](std::size_t start, std::size_t length) {
-            on_keyword(complete, line_start, std::string_view(part + start, length));
-        };
-        for_each_word_of_block(part, size, 0, delimiters | (~std::uint64_t{0} << size), 1, on_word);
+    void report_entry(const datafile_entry& entry, std::uint64_t line_start) {
+        for_each_keyword(entry.keyword_part, [&](std::size_t start, std::size_t length) {
+            on_keyword(entry.answer, line_start,
+                       std::string_view(entry.keyword_part.data() + start, length));
+        });
     }
 
     void report_pending() {
@@ -144,62 +138,87 @@ struct datafile_keyword_scan {
         return line_end + 1;
     }
 
-    // Reports the entry of the line that starts at `line`; returns where the next line
-    // starts. A line that goes on past the read is kept in `pending`.
-    [[gnu::always_inline]] std::size_t scan_line(const char* buffer, std::size_t line,
-                                                 std::size_t size) {
-        const std::size_t bar = find_bar_or_line_end(buffer, line, size);
-        if (bar < size && buffer[bar] == '\n') return bar + 1;  // no "|": no entry
-        // Most keyword parts end within 64 bytes: their masks also give the line end.
-        const std::size_t keywords = bar + 1;
-        const std::size_t room = bar < size ? size - keywords : 0;
-        const byte_bits first = byte_bits_64(buffer + std::min(keywords, size));
-        std::uint64_t ends = first.line_ends;
-        if (room < 64) ends &= (std::uint64_t{1} << room) - 1;
-        const std::string_view answer{buffer + line, std::min(bar - line, ANSWER_LIMIT)};
-        if (ends) {
-            const std::size_t part = __builtin_ctzll(ends);
-            report_short_entry({answer, {buffer + keywords, part}}, read_offset + line,
-                               first.delimiters);
-            return keywords + part + 1;
-        }
-        const void* found =
-            room > 64 ? std::memchr(buffer + keywords + 64, '\n', room - 64) : nullptr;
-        if (!found) {
-            pending.feed({buffer + line, size - line});
-            pending_start = read_offset + line;
-            return size;
-        }
-        const std::size_t line_end =
-            static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
-        report_entry(
-            {answer, {buffer + keywords, std::min(line_end - keywords, KEYWORD_PART_LIMIT)}},
-            read_offset + line);
-        return line_end + 1;
+    // The start of the line that holds text[at], within the run.
+    std::size_t line_start_of(std::size_t at) const {
+        const void* found = memrchr(text + run_begin, '\n', at - run_begin);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) + 1
+                     : run_begin;
+    }
+
+    void report(std::size_t line, std::size_t bar, std::size_t start, std::size_t length) {
+        on_keyword(std::string_view(text + line, std::min(bar - line, ANSWER_LIMIT)),
+                   text_start + line, std::string_view(text + start, length));
+    }
+
+    // A keyword that passed the fingerprint: reported unless the keyword part's cut takes
+    // it away or shortens it (on_long_line reports the shortened one).
+    void on_possible_keyword(std::size_t start, std::size_t length) {
+        const std::size_t line = line_start_of(start);
+        const auto* bar = static_cast<const char*>(std::memchr(text + line, '|', start - line));
+        const auto bar_at = static_cast<std::size_t>(bar - text);
+        if (start + length <= bar_at + 1 + KEYWORD_PART_LIMIT) report(line, bar_at, start, length);
+    }
+
+    // The line that holds text[block] may have a keyword part longer than the limit; the
+    // keyword that the cut goes through is reported as the cut leaves it.
+    void on_long_line(std::size_t block) {
+        const std::size_t line = line_start_of(block);
+        const std::size_t bar = find_bar_or_line_end(text, line, run_end);
+        if (text[bar] != '|') return;
+        const std::size_t cut = bar + 1 + KEYWORD_PART_LIMIT;
+        if (cut >= run_end || std::memchr(text + bar + 1, '\n', cut - bar - 1)) return;
+        if (is_word_delimiter(text[cut - 1]) || is_word_delimiter(text[cut])) return;
+        std::size_t start = cut - 1;
+        while (start > bar + 1 && !is_word_delimiter(text[start - 1]))
+            --start;
+        report(line, bar, start, cut - start);
+    }
+
+    // Scans the complete lines text[begin, end).
+    void scan_run(std::size_t begin, std::size_t end) {
+        run_begin = begin;
+        run_end = end;
+        const keyword_start_sink sink{
+            this, [](void* scan, const keyword_start* starts, std::size_t count) {
+                auto& self = *static_cast<datafile_keyword_scan*>(scan);
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (starts[i].length == 0) {
+                        self.on_long_line(starts[i].start);
+                    } else {
+                        self.on_possible_keyword(starts[i].start, starts[i].length);
+                    }
+                }
+            }};
+        scan_keyword_starts(text, begin, end, fingerprint, sink);
     }
 };
 
-// Calls on_keyword(entry, line_start, keyword) for every keyword of every entry of `part`
-// of the file behind `fd`, in file order; `line_start` is where the entry's line starts in
-// the file. The part's last line is read to its end, past the part if need be.
+// Calls on_keyword(answer, line_start, keyword) for the keywords of the entries of `part`
+// of the file behind `fd` that may equal a word of `fingerprint`: every keyword that does,
+// and few others; `line_start` is where the entry's line starts in the file. The part's last
+// line is read to its end, past the part if need be. Keywords come line by line in file
+// order, but the one that the keyword part's cut shortens may come before the others of
+// its line.
 template <class OnKeyword>
 void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer& reads,
-                               OnKeyword&& on_keyword) {
+                               const keyword_fingerprint& fingerprint, OnKeyword&& on_keyword) {
     char* const buffer = reads.bytes;
-    datafile_keyword_scan<OnKeyword> scan{on_keyword, {}, 0, 0, {}, 0};
+    datafile_keyword_scan<OnKeyword> scan{on_keyword, fingerprint, buffer, 0, 0, 0, {}, 0};
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
     // From the byte before the part: a line starts at `from` only if that byte ends a line.
     off_t offset = part.from > 0 ? part.from - 1 : 0;
     bool in_earlier_line = part.from > 0;
+    std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
     for (;;) {
-        const ssize_t got = pread(fd, buffer, DATAFILE_READ_SIZE, offset);
+        const ssize_t got = pread(fd, buffer + carried, DATAFILE_READ_SIZE, offset);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        const std::size_t size = static_cast<std::size_t>(got);
-        scan.read_offset = static_cast<std::uint64_t>(offset);
+        const std::size_t size = carried + static_cast<std::size_t>(got);
+        scan.text_start = static_cast<std::uint64_t>(offset) - carried;
         offset += got;
-        // Lines that start at `to` or later are the next part's.
-        const off_t room = part.to - static_cast<off_t>(scan.read_offset);
+        carried = 0;
+        // Lines that start at `ours` or later are the next part's.
+        const off_t room = part.to - static_cast<off_t>(scan.text_start);
         const std::size_t ours = room <= 0 ? 0 : std::min(size, static_cast<std::size_t>(room));
         std::size_t line = 0;
         if (in_earlier_line) {  // the line that began before the part is an earlier part's
@@ -212,10 +231,34 @@ void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer&
             in_earlier_line = false;
         } else if (scan.pending.active) {
             line = scan.finish_pending(buffer, size);
+            if (scan.pending.active) continue;
         }
-        while (line < ours)
-            line = scan.scan_line(buffer, line, size);
-        if (ours < size && !scan.pending.active) return;
+        if (line >= ours) {
+            if (ours < size) return;
+            continue;
+        }
+        // The complete lines from `line` on, up to the end of the last one that is ours.
+        const void* last =
+            ours < size ? std::memchr(buffer + ours - 1, '\n', size - ours + 1) : nullptr;
+        const bool part_ends = last != nullptr;
+        if (!last) last = memrchr(buffer + line, '\n', size - line);
+        const std::size_t end =
+            last ? static_cast<std::size_t>(static_cast<const char*>(last) - buffer) + 1 : line;
+        if (end > line) scan.scan_run(line, end);
+        if (part_ends) return;
+        // The unfinished line that the read ends in goes on in the next read.
+        const std::size_t tail = size - end;
+        if (tail <= DATAFILE_CARRY_LIMIT) {
+            std::memmove(buffer, buffer + end, tail);
+            carried = tail;
+        } else {
+            scan.pending.feed({buffer + end, tail});
+            scan.pending_start = scan.text_start + end;
+        }
+    }
+    if (carried > 0) {  // a last line without a line end
+        scan.pending.feed({buffer, carried});
+        scan.pending_start = static_cast<std::uint64_t>(offset) - carried;
     }
     if (scan.pending.active) scan.report_pending();
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keyword_starts.h"
 #include "words.h"
 
 struct line_word {
@@ -25,6 +26,8 @@ struct line_words {
     // bytes (folded). One bit per such triple, hashed, rejects almost every keyword of a
     // datafile without comparing anything.
     std::bitset<1 << 16> possible;
+    // What the block scan tests at every keyword start (keyword_starts.h).
+    keyword_fingerprint fingerprint;
 
     static std::size_t filter_slot(std::string_view word) {
         static constexpr std::array<unsigned char, 256> folded = [] {
@@ -67,6 +70,7 @@ inline line_words words_of_line(std::string_view line) {
         if (!seen) {
             const std::size_t slot = line_words::filter_slot(folded);
             set.possible.set(slot);
+            add_to_fingerprint(set.fingerprint, folded);
             set.words.push_back({std::move(folded), 1, position, slot});
         }
         ++position;

@@ -16,6 +16,7 @@
 #include "answering.h"
 #include "datafile.h"
 #include "datafile_parts.h"
+#include "keyword_starts.h"
 #include "recording_edition.h"
 #include "temporary_directory.h"
 
@@ -96,7 +97,7 @@ std::vector<counted_answer> model_candidates(std::string_view datafile, std::str
 std::vector<counted_answer> current_candidates() {
     std::vector<counted_answer> result;
     for (const candidate& c : candidates)
-        result.push_back({c.text, c.hits});
+        result.push_back({std::string(candidate_text(c)), c.hits});
     return result;
 }
 
@@ -120,23 +121,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     collect_candidates_word_by_word(line);
     const std::vector<counted_answer> word_by_word = current_candidates();
-    collect_candidates(line);
-    const std::vector<counted_answer> one_pass = current_candidates();
-    // The file in parts, as a large one is scanned; the count varies with it. The parts are
-    // scanned in turn: starting threads for every input would cut the fuzzer's pace a
-    // hundredfold, and the tests run the threads under ThreadSanitizer.
-    collect_candidates_in_parts(line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
-                                part_scanning::one_after_another);
-    const std::vector<counted_answer> in_parts = current_candidates();
-    release_candidates();
     const std::vector<counted_answer> model = model_candidates(datafile, line);
-
-    if (word_by_word != model || one_pass != model || in_parts != model) {
+    if (word_by_word != model) {
         report("word by word", word_by_word);
-        report("one pass", one_pass);
-        report("one pass in parts", in_parts);
         report("model", model);
         std::abort();
     }
+    // The one pass with every scan this processor runs, the file whole and in parts, as a
+    // large one is scanned; the count varies with it. The parts are scanned in turn:
+    // starting threads for every input would cut the fuzzer's pace a hundredfold, and the
+    // tests run the threads under ThreadSanitizer.
+    const instruction_set widest = instruction_set_in_use();
+    for (const instruction_set set :
+         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+        if (!use_instruction_set(set)) continue;
+        collect_candidates(line);
+        const std::vector<counted_answer> one_pass = current_candidates();
+        collect_candidates_in_parts(line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
+                                    part_scanning::one_after_another);
+        const std::vector<counted_answer> in_parts = current_candidates();
+        release_candidates();
+        if (one_pass != model || in_parts != model) {
+            std::fprintf(stderr, "instruction set %d\n", static_cast<int>(set));
+            report("one pass", one_pass);
+            report("one pass in parts", in_parts);
+            report("model", model);
+            std::abort();
+        }
+    }
+    use_instruction_set(widest);
     return 0;
 }

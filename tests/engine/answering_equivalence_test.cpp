@@ -14,6 +14,7 @@
 #include "answering.h"
 #include "datafile.h"
 #include "datafile_entries.h"
+#include "keyword_starts.h"
 #include "recording_edition.h"
 #include "temporary_directory.h"
 
@@ -152,7 +153,7 @@ using candidate_list = std::vector<std::pair<std::string, std::uint32_t>>;
 candidate_list listed_candidates() {
     candidate_list list;
     for (const candidate& c : candidates)
-        list.emplace_back(c.text, c.hits);
+        list.emplace_back(candidate_text(c), c.hits);
     release_candidates();
     return list;
 }
@@ -179,7 +180,33 @@ exchange handled(candidate_collector collect, std::string line, unsigned seed) {
     return {recorded_output, std::rand()};
 }
 
+std::vector<instruction_set> available_instruction_sets() {
+    std::vector<instruction_set> sets;
+    for (const instruction_set set :
+         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+        if (instruction_set_available(set)) sets.push_back(set);
+    }
+    return sets;
+}
+
+std::string set_name(instruction_set set) {
+    switch (set) {
+        case instruction_set::sse2:
+            return "SSE2";
+        case instruction_set::avx2:
+            return "AVX2";
+        case instruction_set::avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
+
+TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
+    EXPECT_EQ(instruction_set_in_use(), available_instruction_sets().back());
+}
+
 TEST(AnsweringEquivalence, OnePassGivesWhatWordByWordGives) {
+    const instruction_set widest = instruction_set_in_use();
     temporary_directory directory;
     const std::string path = directory.file("quazzle.dat");
     std::size_t lines_with_ties = 0;
@@ -197,14 +224,22 @@ TEST(AnsweringEquivalence, OnePassGivesWhatWordByWordGives) {
 
             const candidate_list one_pass = collected(collect_candidates, without_end);
             ASSERT_EQ(one_pass, collected(collect_candidates_word_by_word, without_end)) << context;
-            // The same file cut into parts scanned side by side, as a large one would be.
-            for (const std::size_t parts : {2u, 3u, 8u}) {
-                collect_candidates_in_parts(without_end, parts);
-                ASSERT_EQ(listed_candidates(), one_pass) << context << ", " << parts << " parts";
+            // Every scan this processor runs, each over the file whole and cut into parts
+            // scanned side by side, as a large one would be.
+            for (const instruction_set set : available_instruction_sets()) {
+                const std::string with_set = context + ", " + set_name(set);
+                ASSERT_TRUE(use_instruction_set(set));
+                ASSERT_EQ(collected(collect_candidates, without_end), one_pass) << with_set;
+                for (const std::size_t parts : {2u, 3u, 8u}) {
+                    collect_candidates_in_parts(without_end, parts);
+                    ASSERT_EQ(listed_candidates(), one_pass)
+                        << with_set << ", " << parts << " parts";
+                }
+                ASSERT_EQ(handled(collect_candidates, line, seed),
+                          handled(collect_candidates_word_by_word, line, seed))
+                    << with_set;
             }
-            ASSERT_EQ(handled(collect_candidates, line, seed),
-                      handled(collect_candidates_word_by_word, line, seed))
-                << context;
+            use_instruction_set(widest);
 
             std::uint32_t most = 0, at_most = 0;
             for (const auto& [text, hits] : one_pass) {

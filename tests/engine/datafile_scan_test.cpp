@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -90,15 +91,44 @@ TEST(DatafileScan, FindsTheFirstBarOrLineEnd) {
 // One reported keyword: the entry's answer, where its line starts, the keyword.
 using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
 
-std::vector<keyword_report> scanned(int fd, std::vector<datafile_part> parts) {
+std::vector<keyword_report> scanned_with(instruction_set set, int fd,
+                                         const std::vector<datafile_part>& parts) {
     static datafile_read_buffer reads;
+    keyword_fingerprint every_keyword;  // lets every keyword through
+    for (keyword_pair_tables& tables : every_keyword.pairs) {
+        for (unsigned char* table :
+             {tables.first_low, tables.first_high, tables.second_low, tables.second_high}) {
+            std::fill(table, table + 16, 0xFF);
+        }
+    }
+    std::fill(std::begin(every_keyword.bits), std::end(every_keyword.bits), ~std::uint64_t{0});
+    const instruction_set widest = instruction_set_in_use();
+    EXPECT_TRUE(use_instruction_set(set));
     std::vector<keyword_report> reports;
     for (const datafile_part& part : parts) {
         for_each_datafile_keyword(
-            fd, part, reads,
-            [&](const datafile_entry& entry, std::uint64_t line_start, std::string_view keyword) {
-                reports.emplace_back(entry.answer, line_start, keyword);
+            fd, part, reads, every_keyword,
+            [&](std::string_view answer, std::uint64_t line_start, std::string_view keyword) {
+                reports.emplace_back(answer, line_start, keyword);
             });
+    }
+    use_instruction_set(widest);
+    // A keyword shortened by the cut of a long keyword part may come before the others of
+    // its line: the reports are compared in order of the lines and then of the texts.
+    std::sort(reports.begin(), reports.end());
+    return reports;
+}
+
+// The reports of the scan that answering uses, after checking that every other scan this
+// processor runs gives the same.
+std::vector<keyword_report> scanned(int fd, const std::vector<datafile_part>& parts) {
+    const std::vector<keyword_report> reports = scanned_with(instruction_set_in_use(), fd, parts);
+    for (const instruction_set set :
+         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+        if (instruction_set_available(set)) {
+            EXPECT_EQ(scanned_with(set, fd, parts), reports)
+                << "instruction set " << static_cast<int>(set);
+        }
     }
     return reports;
 }
@@ -118,6 +148,7 @@ std::vector<keyword_report> modelled(const std::string& text) {
         }
         start = end + 1;
     }
+    std::sort(reports.begin(), reports.end());
     return reports;
 }
 
@@ -158,6 +189,23 @@ TEST_F(DatafileParts, TwoPartsGiveEveryEntryOnceWhereverTheyAreCut) {
     for (const off_t cut : cuts) {
         ASSERT_EQ(scanned(fd, {{0, cut}, {cut, datafile_part{}.to}}), whole) << "cut at " << cut;
     }
+}
+
+TEST_F(DatafileParts, KeywordPartsLongerThanTheLimitAreCutWhereverTheCutFalls) {
+    // The cut after 254 bytes of keyword part falls into words, onto delimiters and just
+    // before and after them, with answers of every length up to past their own limit.
+    std::mt19937 rng(5);
+    std::string content;
+    for (int line = 0; line < 600; ++line) {
+        content += std::string(rng() % 300, 'a') + (rng() % 2 ? "|" : "|x|");
+        const std::size_t length = 240 + rng() % 40;
+        std::string keyword_part;
+        while (keyword_part.size() < length)
+            keyword_part += std::string(1 + rng() % 9, "wW"[rng() % 2]) + " ,"[rng() % 2];
+        content += keyword_part + (rng() % 3 ? "\n" : "\r\n");
+    }
+    write(content);
+    ASSERT_EQ(scanned(fd, {datafile_part{}}), modelled(text));
 }
 
 TEST_F(DatafileParts, NthPartsCoverTheFileWithoutGapsOrOverlaps) {

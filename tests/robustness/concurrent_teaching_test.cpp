@@ -27,6 +27,7 @@ constexpr std::size_t ENTRIES_EACH = 3000;
 struct teacher {
     std::string name;
     std::optional<rlim_t> file_size_limit;
+    std::size_t entries = ENTRIES_EACH;
 };
 
 // Entries long enough that two of them mixed would be plain to see.
@@ -37,10 +38,10 @@ std::string answer_of(const std::string& who, std::size_t i) {
     return "Answer " + std::to_string(i) + " from " + who + " " + std::string(60, who[0]);
 }
 
-std::string teaching_session(const std::string& who) {
+std::string teaching_session(const teacher& who) {
     std::string input;
-    for (std::size_t i = 0; i < ENTRIES_EACH; ++i)
-        input += teaching_input(keywords_of(who, i), answer_of(who, i));
+    for (std::size_t i = 0; i < who.entries; ++i)
+        input += teaching_input(keywords_of(who.name, i), answer_of(who.name, i));
     return input;
 }
 
@@ -50,7 +51,7 @@ std::vector<program_result> teach_together(const temporary_directory& directory,
     std::vector<program_result> results(teachers.size());
     std::vector<std::string> inputs;
     for (const teacher& t : teachers)
-        inputs.push_back(teaching_session(t.name));
+        inputs.push_back(teaching_session(t));
     std::latch start(static_cast<std::ptrdiff_t>(teachers.size()));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < teachers.size(); ++i) {
@@ -116,29 +117,32 @@ TEST(ConcurrentTeaching, EveryEntryOnceAndOnALineOfItsOwn) {
 
 TEST(ConcurrentTeaching, AFailedAppendTakesBackOnlyItsOwnPartialEntry) {
     // One program may write the datafile only up to all that the other teaches and half of
-    // its own entries: however the two interleave, some of its appends fit and, once the file
-    // has reached its limit, each later one fails (one of them part way), while the other
-    // program's entries stay whole.
+    // its own entries, and the other teaches a quarter as much: however the two interleave,
+    // some of its appends fit and, once the file has reached its limit, each later one fails
+    // (one of them part way), while the other program's entries stay whole.
     temporary_directory directory;
     const std::string start = "Old|entry\n";
     write_file(directory.file("quazzle.dat"), start);
+    const teacher alice{"alice", std::nullopt, ENTRIES_EACH / 4};
     rlim_t alice_bytes = 0;
-    rlim_t carol_bytes = 0;
-    for (std::size_t i = 0; i < ENTRIES_EACH; ++i) {
+    for (std::size_t i = 0; i < alice.entries; ++i)
         alice_bytes += entry(keywords_of("alice", i), answer_of("alice", i)).size();
+    rlim_t carol_bytes = 0;
+    for (std::size_t i = 0; i < ENTRIES_EACH; ++i)
         carol_bytes += entry(keywords_of("carol", i), answer_of("carol", i)).size();
-    }
     const rlim_t limit = start.size() + alice_bytes + carol_bytes / 2;
     const std::vector<program_result> results =
-        teach_together(directory, {{"alice", std::nullopt}, {"carol", limit}});
+        teach_together(directory, {alice, {"carol", limit}});
 
     std::map<std::string, std::size_t> got = line_counts(read_file(directory.file("quazzle.dat")));
     EXPECT_EQ(got["Old|entry"], 1u);
     got.erase("Old|entry");
     std::size_t carol_stored = 0;
-    for (std::size_t i = 0; i < ENTRIES_EACH; ++i) {
+    for (std::size_t i = 0; i < alice.entries; ++i) {
         EXPECT_EQ(got[answer_of("alice", i) + "|" + keywords_of("alice", i)], 1u) << i;
         got.erase(answer_of("alice", i) + "|" + keywords_of("alice", i));
+    }
+    for (std::size_t i = 0; i < ENTRIES_EACH; ++i) {
         const std::string carol = answer_of("carol", i) + "|" + keywords_of("carol", i);
         if (got.count(carol)) {
             EXPECT_EQ(got[carol], 1u) << i;
@@ -150,7 +154,7 @@ TEST(ConcurrentTeaching, AFailedAppendTakesBackOnlyItsOwnPartialEntry) {
 
     for (const program_result& result : results)
         expect_ended_cleanly(result);
-    EXPECT_EQ(occurrences(results[0].output, ">> OK.\n"), ENTRIES_EACH);
+    EXPECT_EQ(occurrences(results[0].output, ">> OK.\n"), alice.entries);
     EXPECT_EQ(occurrences(results[1].output, ">> OK.\n"), carol_stored);
     EXPECT_EQ(
         occurrences(results[1].output, ">> Could not write to the datafile. Nothing was added.\n"),

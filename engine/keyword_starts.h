@@ -1,0 +1,79 @@
+// Finding, in a run of complete datafile lines, the keywords that may equal a typed word,
+// 64 bytes at a time and with no loop per line. Each block is sorted into bit masks (line
+// ends, "|", delimiters) with the widest vector instructions the processor has, chosen once
+// at start-up; the keyword parts and the starts of their words follow from the masks with
+// carries, and only at a word start is a fingerprint of the typed words tested. Whatever
+// passes is checked exactly by the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Bytes past the end of a run that the scan reads (their values do not matter).
+inline constexpr std::size_t KEYWORD_STARTS_SLACK = 128;
+
+// What a keyword must have to equal a typed word, cheap to test. The typed words are dealt
+// to sixteen groups in turn, eight to each of two sets of tables: bit g of first_low[n] and
+// first_high[n] is set when a word of group g starts with a byte whose low or high nibble
+// is n, once bit 5 of the byte is set (which folds A-Z to a-z, and a few other bytes
+// together); the same for the second byte (every nibble, for a word of one byte). The
+// vector scans look these up for 64 bytes at once; with one word to a group, only the
+// keywords that begin with a typed word's first two bytes pass. A keyword start that
+// passes is then tested against one bit per hashed length, first two and last bytes of a
+// word: a keyword whose bit is clear equals no typed word.
+struct keyword_pair_tables {
+    unsigned char first_low[16] = {};
+    unsigned char first_high[16] = {};
+    unsigned char second_low[16] = {};
+    unsigned char second_high[16] = {};
+};
+struct keyword_fingerprint {
+    keyword_pair_tables pairs[2];
+    unsigned words = 0;
+    std::uint64_t bits[1024] = {};
+};
+
+// Sets the bit of `word` (a typed word, any case).
+void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word);
+
+// What the scan reports, by positions in the scanned text: a word of a keyword part that
+// passes the fingerprint (`length` at least 1), or, with `length` 0, a block of 64 bytes
+// at `start` that is the third in a row without a line end (its line may be so long that
+// its keyword part is cut, which the caller sees to). Reports come in order of position,
+// a few hundred at a time, so that the scan's loop holds no call.
+struct keyword_start {
+    std::size_t start;
+    std::size_t length;
+};
+struct keyword_start_sink {
+    void* context;
+    void (*on_starts)(void* context, const keyword_start* starts, std::size_t count);
+};
+
+// Scans text[begin, end): `begin` starts a line, text[end - 1] is a line end, and
+// KEYWORD_STARTS_SLACK bytes past `end` are readable.
+using keyword_start_scan = void (*)(const char* text, std::size_t begin, std::size_t end,
+                                    const keyword_fingerprint& fingerprint,
+                                    const keyword_start_sink& sink);
+
+// The same scan with each instruction set; all give the same reports.
+enum class instruction_set { sse2, avx2, avx512 };
+void scan_keyword_starts_sse2(const char* text, std::size_t begin, std::size_t end,
+                              const keyword_fingerprint& fingerprint,
+                              const keyword_start_sink& sink);
+void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t end,
+                              const keyword_fingerprint& fingerprint,
+                              const keyword_start_sink& sink);
+void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t end,
+                                const keyword_fingerprint& fingerprint,
+                                const keyword_start_sink& sink);
+
+// Whether this processor (and its operating system) runs the instruction set.
+bool instruction_set_available(instruction_set set);
+
+// The scan that answering uses: the widest available, chosen at start-up. The tests and the
+// fuzzer put each available one in its place in turn; false when `set` is not available.
+bool use_instruction_set(instruction_set set);
+instruction_set instruction_set_in_use();
+extern keyword_start_scan scan_keyword_starts;

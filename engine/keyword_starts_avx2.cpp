@@ -1,0 +1,77 @@
+// The keyword scan with AVX2: 32 bytes at once, byte classes looked up by nibble.
+#include <immintrin.h>
+
+#include "keyword_starts_kernel.h"
+
+namespace {
+
+[[gnu::always_inline]] inline __m256i nibble_table(const unsigned char (&table)[16]) {
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+// The classes of the 32 bytes in `bytes` from the tables of their two nibbles.
+[[gnu::always_inline]] inline __m256i nibble_classes(__m256i bytes, __m256i low_table,
+                                                     __m256i high_table) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(bytes, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
+                            _mm256_shuffle_epi8(high_table, high));
+}
+
+// The lookup tables of one scan: the byte classes, and the typed words' first two bytes.
+struct scan_tables {
+    __m256i low, high;
+    __m256i first_low[2], first_high[2], second_low[2], second_high[2];
+};
+
+// The masks of 32 bytes, in the low 32 bits of each.
+[[gnu::always_inline]] inline block_masks classify_32(const char* p, const scan_tables& tables) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i classes = nibble_classes(bytes, tables.low, tables.high);
+    const __m256i delimiter_classes =
+        _mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(CLASS_DELIMITERS)));
+    // Each byte and the one after it, against the typed words' first two bytes.
+    const __m256i bit5 = _mm256_set1_epi8(0x20);
+    const __m256i first = _mm256_or_si256(bytes, bit5);
+    const __m256i second =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), bit5);
+    const auto pair_classes = [&](int set) {
+        return _mm256_and_si256(
+            nibble_classes(first, tables.first_low[set], tables.first_high[set]),
+            nibble_classes(second, tables.second_low[set], tables.second_high[set]));
+    };
+    const auto mask = [](__m256i hits) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)));
+    };
+    const auto nonzero = [&](__m256i bytes_of) {
+        return ~mask(_mm256_cmpeq_epi8(bytes_of, _mm256_setzero_si256())) & 0xFFFFFFFFu;
+    };
+    return {mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
+            mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('|'))), nonzero(delimiter_classes),
+            nonzero(pair_classes(0)) | nonzero(pair_classes(1))};
+}
+
+}  // namespace
+
+void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t end,
+                              const keyword_fingerprint& fingerprint,
+                              const keyword_start_sink& sink) {
+    const keyword_pair_tables& one = fingerprint.pairs[0];
+    const keyword_pair_tables& two = fingerprint.pairs[1];
+    const scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES),
+                             nibble_table(HIGH_NIBBLE_CLASSES),
+                             {nibble_table(one.first_low), nibble_table(two.first_low)},
+                             {nibble_table(one.first_high), nibble_table(two.first_high)},
+                             {nibble_table(one.second_low), nibble_table(two.second_low)},
+                             {nibble_table(one.second_high), nibble_table(two.second_high)}};
+    const auto classify = [&](const char* p) {
+        const block_masks first = classify_32(p, tables);
+        const block_masks second = classify_32(p + 32, tables);
+        return block_masks{first.line_ends | second.line_ends << 32, first.bars | second.bars << 32,
+                           first.delimiters | second.delimiters << 32,
+                           first.pairs | second.pairs << 32};
+    };
+    scan_blocks(text, begin, end, fingerprint, sink, classify);
+}

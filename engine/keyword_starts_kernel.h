@@ -1,0 +1,128 @@
+// The scan of keyword_starts.h, written once and compiled into one translation unit per
+// instruction set, each with its own compiler flags. Everything here has internal linkage
+// and uses nothing but builtins (the SSE2 file, built like every other, also shares
+// byte_bits.h), so no function compiled for one instruction set can stand
+// in for another's at link time (the linker keeps one copy of an inline function with
+// external linkage, whichever it meets first). Only the block classifier differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "keyword_starts.h"
+
+namespace {
+
+// Bit i stands for byte i of a block of 64.
+struct block_masks {
+    std::uint64_t line_ends;
+    std::uint64_t bars;        // "|"
+    std::uint64_t delimiters;  // the word splitter's, the line end included
+    std::uint64_t pairs;  // where a typed word's first two bytes may start (all bits: untested)
+};
+
+// The byte classes that the vector classifiers look up by nibble: a byte is in a class
+// when the entries of both its nibbles have the class's bit. Each delimiter's high nibble
+// has a bit of its own; the line end is the only delimiter with high nibble 0.
+constexpr unsigned char CLASS_LINE_END = 1;
+constexpr unsigned char CLASS_DELIMITERS = 1 | 2 | 4 | 8;
+constexpr unsigned char CLASS_BAR = 16;
+// By low nibble: "\n" (0A) and ":" (3A); " " (20) and "`" (60); "!" (21); "'" (27);
+// ";" (3B); "," (2C) and "|" (7C); "-" (2D); "?" (3F).
+constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {2 | 8, 2, 0,     0, 0,      0, 0, 2,
+                                                  0,     0, 1 | 4, 4, 2 | 16, 2, 0, 4};
+// By high nibble: 0 for "\n", 2, 3 and 6 for the others, 7 for "|".
+constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {1, 0, 2, 4, 0, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0};
+
+inline bool is_delimiter_byte(unsigned char c) {
+    return (LOW_NIBBLE_CLASSES[c & 15] & HIGH_NIBBLE_CLASSES[c >> 4] & CLASS_DELIMITERS) != 0;
+}
+
+// The fingerprint slot of a word: its length (up to 255) and its first, second (0 for a
+// word of one byte) and last bytes, each with bit 5 set, which folds A-Z to a-z (and a few
+// other bytes together: a fingerprint may let through what the exact check turns away).
+inline std::uint32_t fingerprint_slot(const char* word, std::size_t length) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]) | 0x20);
+    };
+    const std::uint64_t second = length > 1 ? byte(1) : 0;
+    const std::uint64_t key = byte(0) | second << 8 | byte(length - 1) << 16 |
+                              static_cast<std::uint64_t>(length < 255 ? length : 255) << 24;
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 48);
+}
+
+inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_t slot) {
+    return (fingerprint.bits[slot >> 6] >> (slot & 63)) & 1;
+}
+
+// The length of the word that starts at bit `at` of block `now`, the next block's
+// delimiters being `later`; a word of more than 64 bytes is followed byte by byte.
+[[gnu::always_inline]] inline std::size_t word_length(const char* block, unsigned at,
+                                                      std::uint64_t now, std::uint64_t later) {
+    const std::uint64_t rest = (now >> at) | (at ? later << (64 - at) : 0);
+    if (rest) return static_cast<std::size_t>(__builtin_ctzll(rest));
+    std::size_t length = 64;
+    while (!is_delimiter_byte(static_cast<unsigned char>(block[at + length])))
+        ++length;
+    return length;
+}
+
+// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] too).
+template <class Classify>
+[[gnu::always_inline]] inline void scan_blocks(const char* text, std::size_t begin, std::size_t end,
+                                               const keyword_fingerprint& fingerprint,
+                                               const keyword_start_sink& sink, Classify classify) {
+    std::uint64_t line_start_carry = 1;  // the run starts a line
+    std::uint64_t answer_borrow = 0;     // a line's answer goes on from the last block
+    std::uint64_t split_carry = 1;       // the last block ended in a delimiter or answer
+    unsigned blocks_without_line_end = 0;
+    // The reports of up to WINDOW bytes are gathered before they are handed on: at most
+    // one word start in two bytes, and one long line in 64.
+    constexpr std::size_t WINDOW = 4096;
+    keyword_start found[WINDOW / 2 + WINDOW / 64];
+    block_masks next = classify(text + begin);
+    for (std::size_t window = begin; window < end; window += WINDOW) {
+        const std::size_t window_end = end - window < WINDOW ? end : window + WINDOW;
+        std::size_t count = 0;
+        for (std::size_t base = window; base < window_end; base += 64) {
+            block_masks now = next;
+            next = classify(text + base + 64);
+            if (end - base < 64) {  // bytes past the run: delimiters of no line
+                const std::uint64_t inside = (std::uint64_t{1} << (end - base)) - 1;
+                now.line_ends &= inside;
+                now.bars &= inside;
+                now.delimiters |= ~inside;
+            }
+            // A line's answer runs from its start to its first "|", or to its line end when
+            // it has none: subtracting the line starts from the stops sets exactly those bits.
+            const std::uint64_t starts = (now.line_ends << 1) | line_start_carry;
+            line_start_carry = now.line_ends >> 63;
+            const std::uint64_t stops = now.bars | now.line_ends;
+            std::uint64_t difference;
+            const bool borrowed = __builtin_sub_overflow(stops, starts, &difference);
+            const bool borrowed_again =
+                __builtin_sub_overflow(difference, answer_borrow, &difference);
+            answer_borrow = borrowed || borrowed_again;
+            const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
+            // A keyword starts after a delimiter or after the "|" that ends the answer.
+            const std::uint64_t splits = now.delimiters | answers;
+            std::uint64_t word_starts = ~splits & ((splits << 1) | split_carry) & now.pairs;
+            split_carry = splits >> 63;
+
+            // Without a branch on the line ends, which half the blocks have.
+            blocks_without_line_end = now.line_ends ? 0 : blocks_without_line_end + 1;
+            if (blocks_without_line_end == 3) found[count++] = {base, 0};
+            const char* const block = text + base;
+            while (word_starts) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(word_starts));
+                word_starts &= word_starts - 1;
+                const std::size_t length = word_length(block, at, now.delimiters, next.delimiters);
+                found[count] = {base + at, length};
+                count += fingerprint_has(fingerprint, fingerprint_slot(block + at, length));
+            }
+        }
+        if (count) sink.on_starts(sink.context, found, count);
+    }
+}
+
+}  // namespace
