@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "answering.h"
+#include "candidates.h"
 #include "datafile.h"
 #include "datafile_generator.h"
 

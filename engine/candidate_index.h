@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "answering.h"
 #include "candidate_texts.h"
+#include "candidates.h"
 
 struct candidate_index {
     struct slot {

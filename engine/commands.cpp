@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "answering.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "reply.h"
 #include "start_and_end.h"
 #include "words.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "answering.h"
+#include "candidates.h"
 #include "datafile.h"
 #include "edition_io.h"
 

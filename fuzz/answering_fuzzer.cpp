@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "answering.h"
+#include "candidates.h"
 #include "datafile.h"
 #include "datafile_parts.h"
 #include "keyword_starts.h"

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "answering.h"
+#include "candidates.h"
 #include "datafile.h"
 #include "edition_io.h"
 #include "recording_edition.h"

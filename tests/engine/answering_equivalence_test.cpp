@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "answering.h"
+#include "candidates.h"
 #include "datafile.h"
 #include "datafile_entries.h"
 #include "keyword_starts.h"
 #include "recording_edition.h"
+#include "reply.h"
 #include "temporary_directory.h"
 
 namespace {
@@ -172,11 +174,9 @@ struct exchange {
 };
 
 exchange handled(candidate_collector collect, std::string line, unsigned seed) {
-    collect_line_candidates = collect;
     std::srand(seed);
     recorded_output.clear();
-    handle_line(line);
-    collect_line_candidates = collect_candidates;
+    handle_line(line, collect);
     return {recorded_output, std::rand()};
 }
 

@@ -3,6 +3,8 @@
 // which lines go to the commands. Whether one pass gives what word by word gives is
 // answering_equivalence_test.cpp's; what a command does is the programs' tests'.
 #include "answering.h"
+#include "candidates.h"
+#include "reply.h"
 #include "session_texts.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "answering.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "reply.h"
 
 std::string recorded_output;
 std::deque<std::string> typed_lines;

@@ -1,0 +1,43 @@
+// Adding one keyword match to a list of candidates, found by its text in the list's index:
+// the line's own list (candidates.cpp) and the list of each part of the datafile scanned
+// side by side (candidate_collection.cpp) grow this way. Inline: the one pass calls it for
+// every matching keyword.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "candidate_index.h"
+#include "candidate_texts.h"
+#include "candidates.h"
+
+// One keyword match, before it is a candidate: the answer is copied only if it is new.
+struct match {
+    std::string_view text;
+    std::uint32_t hits;
+    std::uint64_t first_report;
+    std::uint32_t hash = candidate_index::hash_of(text);
+};
+
+// The candidate with the text of `found` in `list` takes its hits and, when earlier, its
+// first report; without one, `found` joins the list, its text copied into `texts` unless
+// it is there already (at `known_start`). May throw std::bad_alloc.
+inline void add_to_candidate(std::vector<candidate>& list, candidate_texts& texts,
+                             candidate_index& by_text, const match& found,
+                             std::optional<std::uint64_t> known_start = std::nullopt) {
+    by_text.make_room(list.size() + 1);
+    candidate_index::slot& slot = by_text.find(list, texts, found.text, found.hash);
+    if (slot.number != 0) {
+        candidate& c = list[slot.number - 1];
+        c.hits += found.hits;
+        if (found.first_report < c.first_report) c.first_report = found.first_report;
+        return;
+    }
+    // Room first, so that nothing fails once the text is in.
+    if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : list.size() * 2);
+    const std::uint64_t start = known_start ? *known_start : texts.add(found.text);
+    list.push_back({start, found.hash, found.hits, found.first_report});
+    slot = {found.hash, static_cast<std::uint32_t>(list.size())};
+}

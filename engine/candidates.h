@@ -1,0 +1,49 @@
+// The candidates of the line being answered: each answer that has collected hits, its hits
+// and where it was first reported, in the order word-by-word lookup reports them. The list
+// exists while one line is answered; its texts lie in an arena of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "candidate_texts.h"
+
+// One answer that has collected hits while the current line is answered. Its text lies in
+// the candidates' text arena (candidate_text gives it).
+struct candidate {
+    std::uint64_t text_start = 0;
+    std::uint32_t text_hash = 0;  // for the index, so that merging hashes nothing again
+    std::uint32_t hits = 0;
+    // Where the answer was first reported: the position of the word in the line in the top
+    // 16 bits (a typed line holds at most 128 words), where the entry's line starts in the
+    // file in the 48 below (first_report_of). Answering word by word reports candidates
+    // in this order.
+    std::uint64_t first_report = 0;
+};
+
+inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t line_start) {
+    const std::uint64_t position = word_position < 0xFFFF ? word_position : 0xFFFF;
+    return position << 48 | (line_start & ((std::uint64_t{1} << 48) - 1));
+}
+
+// The candidates of the line being answered, in the order each answer was first reported;
+// numbered from 1 in the debug listing. Empty between lines.
+extern std::vector<candidate> candidates;
+
+// The text of one of `candidates`.
+std::string_view candidate_text(const candidate& c);
+
+// Empties the list and makes room in it, as answering a line begins. Out of memory, the
+// program ends (out_of_memory).
+void start_candidate_list();
+
+// Makes `list`, whose texts lie in `texts`, the line's candidates.
+void set_line_candidates(std::vector<candidate> list, candidate_texts texts);
+
+// Records one keyword match for `answer`: the sink that lookup_word is given.
+void add_candidate(std::string_view answer);
+
+// Releases the candidate list (between lines it is empty; close_engine calls it too).
+void release_candidates();
