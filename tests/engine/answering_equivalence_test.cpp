@@ -205,12 +205,20 @@ TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
     EXPECT_EQ(instruction_set_in_use(), available_instruction_sets().back());
 }
 
-TEST(AnsweringEquivalence, OnePassGivesWhatWordByWordGives) {
+// The 300 seeds run in shards of consecutive seeds, each a test of its own, so that ctest
+// runs them side by side.
+constexpr unsigned SEEDS = 300;
+constexpr unsigned SHARDS = 6;
+
+class AnsweringEquivalenceSeeds : public testing::TestWithParam<unsigned> {};
+
+TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
+    const unsigned shard = GetParam();
     const instruction_set widest = instruction_set_in_use();
     temporary_directory directory;
     const std::string path = directory.file("quazzle.dat");
     std::size_t lines_with_ties = 0;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1 + shard * SEEDS / SHARDS; seed <= (shard + 1) * SEEDS / SHARDS; ++seed) {
         case_maker make(seed);
         const std::string datafile = make.datafile();
         write_file(path, datafile);
@@ -249,8 +257,15 @@ TEST(AnsweringEquivalence, OnePassGivesWhatWordByWordGives) {
             if (at_most > 1) ++lines_with_ties;
         }
     }
-    // The cases must exercise the random tie-break, not just agree on nothing.
-    EXPECT_GT(lines_with_ties, 100u);
+    // The cases must exercise the random tie-break, not just agree on nothing: more than 100
+    // lines of all the seeds, a share of that in each shard.
+    EXPECT_GT(lines_with_ties, 100u / SHARDS);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, AnsweringEquivalenceSeeds, testing::Range(0u, SHARDS),
+                         [](const testing::TestParamInfo<unsigned>& shard) {
+                             return "Seeds" + std::to_string(1 + shard.param * SEEDS / SHARDS) +
+                                    "To" + std::to_string((shard.param + 1) * SEEDS / SHARDS);
+                         });
 
 }  // namespace
