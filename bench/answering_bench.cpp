@@ -14,6 +14,7 @@
 #include "candidates.h"
 #include "datafile.h"
 #include "datafile_generator.h"
+#include "word_by_word.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // by word, one scan of the datafile per word. Only the benchmarks use it, as the
 // whole-process reference.
 #include "portable_program.h"
+#include "word_by_word.h"
 
 int main(int argc, char** argv) {
     run_portable_program(argc, argv, collect_candidates_word_by_word);

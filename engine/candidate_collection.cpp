@@ -16,7 +16,6 @@
 #include "datafile_scan.h"
 #include "line_words.h"
 #include "start_and_end.h"
-#include "words.h"
 
 namespace {
 
@@ -186,11 +185,6 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
 
 void collect_candidates(std::string_view line) {
     collect_in_parts(line, std::nullopt, part_scanning::side_by_side);
-}
-
-void collect_candidates_word_by_word(std::string_view line) {
-    start_candidate_list();
-    for_each_word(line, [](std::string_view word) { lookup_word(word, add_candidate); });
 }
 
 void collect_candidates_in_parts(std::string_view line, std::size_t parts, part_scanning how) {

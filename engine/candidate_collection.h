@@ -1,7 +1,7 @@
 // Collecting the candidates of a typed line: in one pass over the datafile, cut into parts
 // scanned side by side on threads of their own for a large file, the parts' candidates
-// merged and put in the order word-by-word lookup gives; or word by word, one scan of the
-// datafile per word occurrence, the plain model the one pass is checked against.
+// merged and put in the order word-by-word lookup (word_by_word.h), the plain model the one
+// pass is checked against, gives.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,10 @@
 // A way of filling `candidates` for a line without its line end. answer_line takes one.
 using candidate_collector = void (*)(std::string_view line);
 
-// The one pass: gives exactly what collect_candidates_word_by_word gives (same texts, hits
-// and order). A large datafile is scanned in parts side by side (datafile_parts.h).
+// The one pass: gives exactly what collect_candidates_word_by_word (word_by_word.h) gives
+// (same texts, hits and order). A large datafile is scanned in parts side by side
+// (datafile_parts.h).
 void collect_candidates(std::string_view line);
-
-// Looks up every word occurrence of the line with lookup_word, one scan of the datafile
-// each: the reference for collect_candidates.
-void collect_candidates_word_by_word(std::string_view line);
 
 // How the parts of a datafile are scanned: side by side, each on a thread of its own, or
 // one after another on the calling thread (for the fuzzer, which runs thousands of lines

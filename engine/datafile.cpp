@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "datafile_entries.h"
 #include "regular_file.h"
 #include "words.h"
 
@@ -53,14 +52,6 @@ void ignore_file_size_signal() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGXFSZ, &action, nullptr);
-}
-
-void lookup_word(std::string_view word, answer_sink sink) {
-    for_each_entry(fileno(datafile_stream), [&](const datafile_entry& entry) {
-        for_each_word(entry.keyword_part, [&](std::string_view keyword) {
-            if (equal_ignoring_case(keyword, word)) sink(entry.answer);
-        });
-    });
 }
 
 // Whether the file behind `fd` is non-empty and its last byte is not a line end.

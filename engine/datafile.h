@@ -8,6 +8,19 @@
 inline constexpr std::size_t ANSWER_LIMIT = 255;        // bytes of an answer that count
 inline constexpr std::size_t KEYWORD_PART_LIMIT = 254;  // bytes of a keyword part that count
 
+// The cuts, the one definition every reader of the datafile uses: of an over-long answer or
+// keyword part only the first bytes count; the rest is passed over.
+constexpr std::string_view counted_answer(std::string_view answer) {
+    return answer.substr(0, ANSWER_LIMIT);
+}
+constexpr std::string_view counted_keyword_part(std::string_view keyword_part) {
+    return keyword_part.substr(0, KEYWORD_PART_LIMIT);
+}
+// Where the counted keyword part ends in a text whose line has its "|" at `bar`.
+constexpr std::size_t keyword_part_cut(std::size_t bar) {
+    return bar + 1 + KEYWORD_PART_LIMIT;
+}
+
 // The one open datafile, opened for reading and appending. Owned by the engine: opened at
 // start-up by the front end, replaced by /file, closed by shutdown.
 extern std::FILE* datafile_stream;
@@ -35,13 +48,6 @@ bool follow_datafile_name();
 // The signal is caught by a handler that does nothing rather than ignored, so that
 // programs started from this one (the /system shell) still get its default action.
 void ignore_file_size_signal();
-
-// Receives the answer of one matching keyword.
-using answer_sink = void (*)(std::string_view answer);
-
-// Scans the whole datafile and calls `sink` with the entry's answer once for every keyword
-// equal to `word` without regard to case, in file order.
-void lookup_word(std::string_view word, answer_sink sink);
 
 // Outcome of appending one entry to a datafile.
 enum class append_result { ok, failed };

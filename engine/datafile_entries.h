@@ -1,9 +1,9 @@
-// Reading the datafile entry by entry, through one fixed buffer whatever the file's size.
+// A datafile line as an entry: split at its first "|" into the answer and the keyword part,
+// each cut to its counted bytes (datafile.h), and collected across reads when the line does
+// not fit in one. Both readers use it: the one pass (datafile_scan.h) and the word-by-word
+// lookup (word_by_word.cpp).
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -27,8 +27,8 @@ inline constexpr std::size_t DATAFILE_READ_SIZE = 128 * 1024;
 inline bool split_entry(std::string_view line, datafile_entry& entry) {
     const std::size_t bar = line.find('|');
     if (bar == std::string_view::npos) return false;
-    entry.answer = line.substr(0, bar < ANSWER_LIMIT ? bar : ANSWER_LIMIT);
-    entry.keyword_part = line.substr(bar + 1, KEYWORD_PART_LIMIT);
+    entry.answer = counted_answer(line.substr(0, bar));
+    entry.keyword_part = counted_keyword_part(line.substr(bar + 1));
     return true;
 }
 
@@ -69,40 +69,3 @@ private:
         length += n;
     }
 };
-
-// Calls on_entry(entry) for every entry of the file behind `fd`, in file order, reading it
-// from its start. One physical line is one entry; only "\n" ends a line, and a last line
-// without one is an entry too. A read error ends the scan as the end of the file does.
-template <class OnEntry>
-void for_each_entry(int fd, OnEntry&& on_entry) {
-    static char buffer[DATAFILE_READ_SIZE];
-    entry_accumulator pending;
-    datafile_entry entry;
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        offset += got;
-        const char* p = buffer;
-        const char* const end = buffer + got;
-        while (p < end) {
-            const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            const char* line_end = found ? static_cast<const char*>(found) : end;
-            const std::string_view line(p, static_cast<std::size_t>(line_end - p));
-            if (!found) {
-                pending.feed(line);  // the line goes on in the next read
-                break;
-            }
-            if (pending.active) {
-                pending.feed(line);
-                if (pending.take(entry)) on_entry(entry);
-                pending = entry_accumulator{};
-            } else if (split_entry(line, entry)) {
-                on_entry(entry);
-            }
-            p = line_end + 1;
-        }
-    }
-    if (pending.active && pending.take(entry)) on_entry(entry);
-}

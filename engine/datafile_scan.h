@@ -1,5 +1,5 @@
 // The one pass over the datafile that answering a line makes. It gives the keywords that
-// for_each_entry and for_each_word give (they stay the plain reference, for lookup_word),
+// the word-by-word lookup gives through for_each_word (word_by_word.cpp, the plain reference),
 // but only those that may equal a typed word: the complete lines of each read are handed
 // to the block scan of keyword_starts.h, which tests a fingerprint of the typed words at
 // every keyword start and has the rest checked here. A line that runs on past the end of a
@@ -146,8 +146,8 @@ struct datafile_keyword_scan {
     }
 
     void report(std::size_t line, std::size_t bar, std::size_t start, std::size_t length) {
-        on_keyword(std::string_view(text + line, std::min(bar - line, ANSWER_LIMIT)),
-                   text_start + line, std::string_view(text + start, length));
+        on_keyword(counted_answer(std::string_view(text + line, bar - line)), text_start + line,
+                   std::string_view(text + start, length));
     }
 
     // A keyword that passed the fingerprint: reported unless the keyword part's cut takes
@@ -156,7 +156,7 @@ struct datafile_keyword_scan {
         const std::size_t line = line_start_of(start);
         const auto* bar = static_cast<const char*>(std::memchr(text + line, '|', start - line));
         const auto bar_at = static_cast<std::size_t>(bar - text);
-        if (start + length <= bar_at + 1 + KEYWORD_PART_LIMIT) report(line, bar_at, start, length);
+        if (start + length <= keyword_part_cut(bar_at)) report(line, bar_at, start, length);
     }
 
     // The line that holds text[block] may have a keyword part longer than the limit; the
@@ -165,7 +165,7 @@ struct datafile_keyword_scan {
         const std::size_t line = line_start_of(block);
         const std::size_t bar = find_bar_or_line_end(text, line, run_end);
         if (text[bar] != '|') return;
-        const std::size_t cut = bar + 1 + KEYWORD_PART_LIMIT;
+        const std::size_t cut = keyword_part_cut(bar);
         if (cut >= run_end || std::memchr(text + bar + 1, '\n', cut - bar - 1)) return;
         if (is_word_delimiter(text[cut - 1]) || is_word_delimiter(text[cut])) return;
         std::size_t start = cut - 1;

@@ -20,6 +20,7 @@
 #include "keyword_starts.h"
 #include "recording_edition.h"
 #include "temporary_directory.h"
+#include "word_by_word.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ struct model_entry {
 };
 
 // Every physical line is one entry when it holds a "|"; only "\n" ends a line, and a last line
-// without one counts. The answer is cut to 255 bytes and the keyword part to 254.
+// without one counts. The answer and the keyword part are cut to their counted bytes.
 std::vector<model_entry> model_entries(std::string_view datafile) {
     std::vector<model_entry> entries;
     while (!datafile.empty()) {
@@ -65,8 +66,8 @@ std::vector<model_entry> model_entries(std::string_view datafile) {
         datafile.remove_prefix(end == std::string_view::npos ? datafile.size() : end + 1);
         const std::size_t bar = line.find('|');
         if (bar == std::string_view::npos) continue;
-        entries.push_back(
-            {line.substr(0, bar < 255 ? bar : 255), split_words(line.substr(bar + 1, 254))});
+        entries.push_back({counted_answer(line.substr(0, bar)),
+                           split_words(counted_keyword_part(line.substr(bar + 1)))});
     }
     return entries;
 }

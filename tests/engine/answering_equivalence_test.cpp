@@ -19,6 +19,7 @@
 #include "recording_edition.h"
 #include "reply.h"
 #include "temporary_directory.h"
+#include "word_by_word.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "candidates.h"
 #include "reply.h"
 #include "session_texts.h"
+#include "word_by_word.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // /new dialogue writes is portable_program_test.cpp's; broken datafiles are the hostile
 // tests'.
 #include "datafile.h"
+#include "word_by_word.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
