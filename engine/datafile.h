@@ -10,14 +10,14 @@ inline constexpr std::size_t KEYWORD_PART_LIMIT = 254;  // bytes of a keyword pa
 
 // The cuts, the one definition every reader of the datafile uses: of an over-long answer or
 // keyword part only the first bytes count; the rest is passed over.
-constexpr std::string_view counted_answer(std::string_view answer) {
+constexpr std::string_view cut_answer(std::string_view answer) {
     return answer.substr(0, ANSWER_LIMIT);
 }
-constexpr std::string_view counted_keyword_part(std::string_view keyword_part) {
+constexpr std::string_view cut_keyword_part(std::string_view keyword_part) {
     return keyword_part.substr(0, KEYWORD_PART_LIMIT);
 }
 // Where the counted keyword part ends in a text whose line has its "|" at `bar`.
-constexpr std::size_t keyword_part_cut(std::size_t bar) {
+constexpr std::size_t keyword_part_end(std::size_t bar) {
     return bar + 1 + KEYWORD_PART_LIMIT;
 }
 

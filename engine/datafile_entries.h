@@ -27,8 +27,8 @@ inline constexpr std::size_t DATAFILE_READ_SIZE = 128 * 1024;
 inline bool split_entry(std::string_view line, datafile_entry& entry) {
     const std::size_t bar = line.find('|');
     if (bar == std::string_view::npos) return false;
-    entry.answer = counted_answer(line.substr(0, bar));
-    entry.keyword_part = counted_keyword_part(line.substr(bar + 1));
+    entry.answer = cut_answer(line.substr(0, bar));
+    entry.keyword_part = cut_keyword_part(line.substr(bar + 1));
     return true;
 }
 

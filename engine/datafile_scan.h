@@ -146,7 +146,7 @@ struct datafile_keyword_scan {
     }
 
     void report(std::size_t line, std::size_t bar, std::size_t start, std::size_t length) {
-        on_keyword(counted_answer(std::string_view(text + line, bar - line)), text_start + line,
+        on_keyword(cut_answer(std::string_view(text + line, bar - line)), text_start + line,
                    std::string_view(text + start, length));
     }
 
@@ -156,7 +156,7 @@ struct datafile_keyword_scan {
         const std::size_t line = line_start_of(start);
         const auto* bar = static_cast<const char*>(std::memchr(text + line, '|', start - line));
         const auto bar_at = static_cast<std::size_t>(bar - text);
-        if (start + length <= keyword_part_cut(bar_at)) report(line, bar_at, start, length);
+        if (start + length <= keyword_part_end(bar_at)) report(line, bar_at, start, length);
     }
 
     // The line that holds text[block] may have a keyword part longer than the limit; the
@@ -165,7 +165,7 @@ struct datafile_keyword_scan {
         const std::size_t line = line_start_of(block);
         const std::size_t bar = find_bar_or_line_end(text, line, run_end);
         if (text[bar] != '|') return;
-        const std::size_t cut = keyword_part_cut(bar);
+        const std::size_t cut = keyword_part_end(bar);
         if (cut >= run_end || std::memchr(text + bar + 1, '\n', cut - bar - 1)) return;
         if (is_word_delimiter(text[cut - 1]) || is_word_delimiter(text[cut])) return;
         std::size_t start = cut - 1;

@@ -66,8 +66,8 @@ std::vector<model_entry> model_entries(std::string_view datafile) {
         datafile.remove_prefix(end == std::string_view::npos ? datafile.size() : end + 1);
         const std::size_t bar = line.find('|');
         if (bar == std::string_view::npos) continue;
-        entries.push_back({counted_answer(line.substr(0, bar)),
-                           split_words(counted_keyword_part(line.substr(bar + 1)))});
+        entries.push_back(
+            {cut_answer(line.substr(0, bar)), split_words(cut_keyword_part(line.substr(bar + 1)))});
     }
     return entries;
 }

@@ -141,8 +141,8 @@ std::vector<keyword_report> modelled(const std::string& text) {
         const std::string_view line(text.data() + start, end - start);
         const std::size_t bar = line.find('|');
         if (bar != std::string_view::npos) {
-            const std::string answer(counted_answer(line.substr(0, bar)));
-            for_each_word(counted_keyword_part(line.substr(bar + 1)), [&](std::string_view word) {
+            const std::string answer(cut_answer(line.substr(0, bar)));
+            for_each_word(cut_keyword_part(line.substr(bar + 1)), [&](std::string_view word) {
                 reports.emplace_back(answer, start, word);
             });
         }
