@@ -31,14 +31,14 @@ std::vector<char> one_read() {
     return text;
 }
 
-void scan(benchmark::State& state, instruction_set set) {
+void scan(benchmark::State& state, instruction_set set, const char* line) {
     if (!use_instruction_set(set)) {
         state.SkipWithError("instruction set not available");
         return;
     }
     static const std::vector<char> text = one_read();
     const std::size_t size = text.size() - KEYWORD_STARTS_SLACK;
-    const line_words words = words_of_line(BENCH_LINE);
+    const line_words words = words_of_line(line);
     std::size_t reported = 0;
     const keyword_start_sink sink{&reported, [](void* count, const keyword_start*, std::size_t n) {
                                       *static_cast<std::size_t*>(count) += n;
@@ -56,9 +56,13 @@ void scan(benchmark::State& state, instruction_set set) {
     use_instruction_set(instruction_set::sse2);
 }
 
-BENCHMARK_CAPTURE(scan, sse2, instruction_set::sse2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(scan, avx2, instruction_set::avx2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(scan, avx512, instruction_set::avx512)->Unit(benchmark::kMicrosecond);
+// The benchmarks' line, and a word that no keyword begins like, which leaves the blocks'
+// classification and carries alone.
+BENCHMARK_CAPTURE(scan, sse2, instruction_set::sse2, BENCH_LINE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(scan, avx2, instruction_set::avx2, BENCH_LINE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(scan, avx512, instruction_set::avx512, BENCH_LINE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(scan, avx512_no_word_starts, instruction_set::avx512, "zyzzyva")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

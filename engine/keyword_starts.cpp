@@ -2,17 +2,39 @@
 
 #include "keyword_starts_kernel.h"
 
+namespace {
+
+// The group of words that begin with the folded byte `first`: the one already made for it,
+// or a new one; past sixteen first bytes, words share groups in turn.
+unsigned group_of(keyword_fingerprint& fingerprint, unsigned char first) {
+    for (unsigned group = 0; group < fingerprint.groups; ++group) {
+        if (fingerprint.first_bytes[group] == first) return group;
+    }
+    if (fingerprint.groups == 16) return first % 16;
+    fingerprint.first_bytes[fingerprint.groups] = first;
+    return fingerprint.groups++;
+}
+
+// Sets `bit` in the entries of `byte`'s nibbles, as the byte is with bit 5 set or clear.
+void add_nibbles(unsigned char (&low)[16], unsigned char (&high)[16], unsigned char byte,
+                 unsigned char bit) {
+    low[byte & 15] |= bit;
+    high[byte >> 4] |= bit;
+    high[(byte & ~0x20) >> 4] |= bit;
+}
+
+}  // namespace
+
 void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word) {
-    const unsigned group = fingerprint.words++ % 16;
+    const auto first = static_cast<unsigned char>(word[0] | 0x20);
+    const unsigned group = group_of(fingerprint, first);
+    if (group >= 8) fingerprint.pair_sets = 2;
     keyword_pair_tables& tables = fingerprint.pairs[group / 8];
     const auto bit = static_cast<unsigned char>(1u << (group % 8));
-    const auto first = static_cast<unsigned char>(word[0] | 0x20);
-    tables.first_low[first & 15] |= bit;
-    tables.first_high[first >> 4] |= bit;
+    add_nibbles(tables.first_low, tables.first_high, first, bit);
     if (word.size() > 1) {
         const auto second = static_cast<unsigned char>(word[1] | 0x20);
-        tables.second_low[second & 15] |= bit;
-        tables.second_high[second >> 4] |= bit;
+        add_nibbles(tables.second_low, tables.second_high, second, bit);
     } else {
         for (int n = 0; n < 16; ++n) {
             tables.second_low[n] |= bit;

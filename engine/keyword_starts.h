@@ -13,15 +13,16 @@
 // Bytes past the end of a run that the scan reads (their values do not matter).
 inline constexpr std::size_t KEYWORD_STARTS_SLACK = 128;
 
-// What a keyword must have to equal a typed word, cheap to test. The typed words are dealt
-// to sixteen groups in turn, eight to each of two sets of tables: bit g of first_low[n] and
-// first_high[n] is set when a word of group g starts with a byte whose low or high nibble
-// is n, once bit 5 of the byte is set (which folds A-Z to a-z, and a few other bytes
-// together); the same for the second byte (every nibble, for a word of one byte). The
-// vector scans look these up for 64 bytes at once; with one word to a group, only the
-// keywords that begin with a typed word's first two bytes pass. A keyword start that
-// passes is then tested against one bit per hashed length, first two and last bytes of a
-// word: a keyword whose bit is clear equals no typed word.
+// What a keyword must have to equal a typed word, cheap to test. The typed words are put in
+// groups by their first byte (once bit 5 of it is set, which folds A-Z to a-z, and a few
+// other bytes together), up to eight groups to each of two sets of tables: bit g of
+// first_low[n] and first_high[n] is set when a word of group g starts with a byte whose
+// low or high nibble is n, bit 5 set or not; the same for the second byte (every nibble,
+// for a word of one byte). The vector scans look these up for 64 bytes at once, with the
+// second set only when more than eight first bytes need it; only the keywords that begin
+// with a typed word's first byte, and a second byte close to one of its group's, pass. A
+// keyword start that passes is then tested against one bit per hashed length, first two
+// and last bytes of a word: a keyword whose bit is clear equals no typed word.
 struct keyword_pair_tables {
     unsigned char first_low[16] = {};
     unsigned char first_high[16] = {};
@@ -30,7 +31,9 @@ struct keyword_pair_tables {
 };
 struct keyword_fingerprint {
     keyword_pair_tables pairs[2];
-    unsigned words = 0;
+    unsigned pair_sets = 1;              // of `pairs` that the scans look up
+    unsigned char first_bytes[16] = {};  // of the groups, folded
+    unsigned groups = 0;
     std::uint64_t bits[1024] = {};
 };
 
