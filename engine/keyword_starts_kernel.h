@@ -1,7 +1,6 @@
 // The scan of keyword_starts.h, written once and compiled into one translation unit per
 // instruction set, each with its own compiler flags. Everything here has internal linkage
-// and uses nothing but builtins and the compilers' intrinsics, which are never emitted as
-// functions of their own (the SSE2 file, built like every other, also shares byte_bits.h),
+// and uses nothing but builtins (the SSE2 file, built like every other, also shares byte_bits.h),
 // so no function compiled for one instruction set can stand in for another's at link time (the
 // linker keeps one copy of an inline function with external linkage, whichever it meets first).
 // Only the block classifier differs.
@@ -10,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-#include <x86gprintrin.h>  // _subborrow_u64
 
 #include "keyword_starts.h"
 
@@ -79,10 +76,12 @@ template <class Classify>
 [[gnu::always_inline]] inline void scan_blocks(const char* text, std::size_t begin, std::size_t end,
                                                const keyword_fingerprint& fingerprint,
                                                const keyword_start_sink& sink, Classify classify) {
-    std::uint64_t previous_line_ends = std::uint64_t{1} << 63;  // the run starts a line
-    unsigned char answer_borrow = 0;  // a line's answer goes on from the last block
+    // Whether an answer runs from bit 0 of the next block: a line starts there, or the last
+    // block ended within an answer (never both: a line end at bit 63 ends the answer).
+    std::uint64_t answer_from_bit_0 = 1;                     // the run starts a line
     std::uint64_t previous_splits = std::uint64_t{1} << 63;  // a delimiter or answer before
-    unsigned blocks_without_line_end = 0;
+    // Bit i tells whether the block i blocks back has no line end (the run starts a line).
+    std::uint64_t without_line_end = 0;
     // The reports of up to WINDOW bytes are gathered before they are handed on: at most
     // one word start in two bytes, and one long line in 64.
     constexpr std::size_t WINDOW = 4096;
@@ -100,19 +99,20 @@ template <class Classify>
         }
         // A line's answer runs from its start to its first "|", or to its line end when it
         // has none: subtracting the line starts from the stops sets exactly those bits.
-        const std::uint64_t starts = (now.line_ends << 1) | (previous_line_ends >> 63);
-        previous_line_ends = now.line_ends;
+        const std::uint64_t starts = (now.line_ends << 1) | answer_from_bit_0;
         const std::uint64_t stops = now.bars | now.line_ends;
-        unsigned long long difference;
-        answer_borrow = _subborrow_u64(answer_borrow, stops, starts, &difference);
+        std::uint64_t difference;
+        const bool answer_goes_on = __builtin_sub_overflow(stops, starts, &difference);
+        answer_from_bit_0 = (now.line_ends >> 63) | answer_goes_on;
         const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
         // A keyword starts after a delimiter or after the "|" that ends the answer.
         const std::uint64_t splits = now.delimiters | answers;
         std::uint64_t word_starts = ~splits & ((splits << 1) | (previous_splits >> 63)) & now.pairs;
         previous_splits = splits;
 
-        blocks_without_line_end = now.line_ends ? 0 : blocks_without_line_end + 1;
-        if (blocks_without_line_end == 3) [[unlikely]]
+        // Without a branch on the line ends, which half the blocks have.
+        without_line_end = without_line_end << 1 | (now.line_ends == 0);
+        if ((without_line_end & 15) == 7) [[unlikely]]  // the third block in a row
             found[count++] = {base, 0};
         const char* const block = text + base;
         while (word_starts)
