@@ -11,16 +11,17 @@
 #include <string_view>
 
 // Bytes past the end of a run that the scan reads (their values do not matter).
-inline constexpr std::size_t KEYWORD_STARTS_SLACK = 128;
+inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 
 // What a keyword must have to equal a typed word, cheap to test. The typed words are put in
 // groups by their first byte (once bit 5 of it is set, which folds A-Z to a-z, and a few
 // other bytes together), up to eight groups to each of two sets of tables: bit g of
 // first_low[n] and first_high[n] is set when a word of group g starts with a byte whose
-// low or high nibble is n, bit 5 set or not; the same for the second byte (every nibble,
-// for a word of one byte). The vector scans look these up for 64 bytes at once, with the
-// second set only when more than eight first bytes need it; only the keywords that begin
-// with a typed word's first byte, and a second byte close to one of its group's, pass. A
+// low or high nibble is n, bit 5 set or not; the same for the second and third bytes (for
+// a word of one byte every nibble, for the third byte of a word of two every delimiter's).
+// The vector scans look these up for 64 bytes at once, with the second set only when more
+// than eight first bytes need it; only the keywords that begin with a typed word's first
+// byte, and second and third bytes close to ones of its group's, pass. A
 // keyword start that passes is then tested against one bit per hashed length, first two
 // and last bytes of a word: a keyword whose bit is clear equals no typed word.
 struct keyword_pair_tables {
@@ -28,6 +29,8 @@ struct keyword_pair_tables {
     unsigned char first_high[16] = {};
     unsigned char second_low[16] = {};
     unsigned char second_high[16] = {};
+    unsigned char third_low[16] = {};
+    unsigned char third_high[16] = {};
 };
 struct keyword_fingerprint {
     keyword_pair_tables pairs[2];

@@ -30,10 +30,10 @@ struct nibbles {
                             _mm512_shuffle_epi8(high_table, of.high));
 }
 
-// The lookup tables of one scan: the byte classes, and the typed words' first two bytes.
+// The lookup tables of one scan: the byte classes, and the typed words' first three bytes.
 struct scan_tables {
     __m512i low, high;
-    __m512i first_low[2], first_high[2], second_low[2], second_high[2];
+    __m512i first_low[2], first_high[2], second_low[2], second_high[2], third_low[2], third_high[2];
 };
 
 // The masks of the 64 bytes at p, with SETS sets of pair tables. The pair tables have the
@@ -44,17 +44,20 @@ template <int SETS>
     const __m512i bytes = _mm512_loadu_si512(p);
     const nibbles first = nibbles_of(bytes);
     const nibbles second = nibbles_of(_mm512_loadu_si512(p + 1));
+    const nibbles third = nibbles_of(_mm512_loadu_si512(p + 2));
     const __m512i classes = nibble_classes(first, tables.low, tables.high);
     const auto has = [&](unsigned char bits) {
         return static_cast<std::uint64_t>(
             _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits))));
     };
-    // Each byte and the one after it, against the typed words' first two bytes.
+    // Each byte and the two after it, against the typed words' first three bytes.
     std::uint64_t pairs = 0;
     for (int set = 0; set < SETS; ++set) {
-        pairs |= _mm512_test_epi8_mask(
-            nibble_classes(first, tables.first_low[set], tables.first_high[set]),
-            nibble_classes(second, tables.second_low[set], tables.second_high[set]));
+        const __m512i firsts = nibble_classes(first, tables.first_low[set], tables.first_high[set]);
+        const __m512i seconds =
+            nibble_classes(second, tables.second_low[set], tables.second_high[set]);
+        const __m512i thirds = nibble_classes(third, tables.third_low[set], tables.third_high[set]);
+        pairs |= _mm512_test_epi8_mask(_mm512_and_si512(firsts, seconds), thirds);
     }
     return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
 }
@@ -71,7 +74,9 @@ void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t
                              {nibble_table(one.first_low), nibble_table(two.first_low)},
                              {nibble_table(one.first_high), nibble_table(two.first_high)},
                              {nibble_table(one.second_low), nibble_table(two.second_low)},
-                             {nibble_table(one.second_high), nibble_table(two.second_high)}};
+                             {nibble_table(one.second_high), nibble_table(two.second_high)},
+                             {nibble_table(one.third_low), nibble_table(two.third_low)},
+                             {nibble_table(one.third_high), nibble_table(two.third_high)}};
     scan_blocks_with_pair_sets(text, begin, end, fingerprint, sink,
                                [&]<int SETS>(const char* p, std::integral_constant<int, SETS>) {
                                    return classify<SETS>(p, tables);

@@ -68,8 +68,8 @@ inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_
     return length;
 }
 
-// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] too).
-// The loop over the blocks holds no call and no branch but the rare ones (a word start that
+// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] and p[65]
+// too). The loop over the blocks holds no call and no branch but the rare ones (a word start that
 // passes the pairs, a third block without a line end); the last block of a run, the only
 // one that may reach past it, has a copy of the loop's body of its own.
 template <class Classify>

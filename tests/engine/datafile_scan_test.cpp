@@ -95,8 +95,8 @@ using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
 keyword_fingerprint every_keyword() {
     keyword_fingerprint fingerprint;
     for (keyword_pair_tables& tables : fingerprint.pairs) {
-        for (unsigned char* table :
-             {tables.first_low, tables.first_high, tables.second_low, tables.second_high}) {
+        for (unsigned char* table : {tables.first_low, tables.first_high, tables.second_low,
+                                     tables.second_high, tables.third_low, tables.third_high}) {
             std::fill(table, table + 16, 0xFF);
         }
     }
