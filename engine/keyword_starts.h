@@ -17,13 +17,13 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // groups by their first byte (once bit 5 of it is set, which folds A-Z to a-z, and a few
 // other bytes together), up to eight groups to each of two sets of tables: bit g of
 // first_low[n] and first_high[n] is set when a word of group g starts with a byte whose
-// low or high nibble is n, bit 5 set or not; the same for the second and third bytes (for
-// a word of one byte every nibble, for the third byte of a word of two every delimiter's).
+// low or high nibble is n, bit 5 set or not; the same for the second and third bytes (past
+// the word's end, every delimiter's nibbles just after it and every nibble further on).
 // The vector scans look these up for 64 bytes at once, with the second set only when more
 // than eight first bytes need it; only the keywords that begin with a typed word's first
-// byte, and second and third bytes close to ones of its group's, pass. A
-// keyword start that passes is then tested against one bit per hashed length, first two
-// and last bytes of a word: a keyword whose bit is clear equals no typed word.
+// byte, and second and third bytes close to ones of its group's, pass. A keyword start
+// that passes is then tested against one bit per hashed length, first two and last bytes
+// of a word: a keyword whose bit is clear equals no typed word.
 struct keyword_pair_tables {
     unsigned char first_low[16] = {};
     unsigned char first_high[16] = {};

@@ -1,9 +1,9 @@
 // The scan of keyword_starts.h, written once and compiled into one translation unit per
 // instruction set, each with its own compiler flags. Everything here has internal linkage
-// and uses nothing but builtins (the SSE2 file, built like every other, also shares byte_bits.h),
-// so no function compiled for one instruction set can stand in for another's at link time (the
-// linker keeps one copy of an inline function with external linkage, whichever it meets first).
-// Only the block classifier differs.
+// and uses nothing but builtins (the SSE2 file, built like every other, also shares
+// byte_bits.h), so no function compiled for one instruction set can stand in for another's
+// at link time (the linker keeps one copy of an inline function with external linkage,
+// whichever it meets first). Only the block classifier differs.
 #pragma once
 
 #include <cstddef>
@@ -68,10 +68,10 @@ inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_
     return length;
 }
 
-// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] and p[65]
-// too). The loop over the blocks holds no call and no branch but the rare ones (a word start that
-// passes the pairs, a third block without a line end); the last block of a run, the only
-// one that may reach past it, has a copy of the loop's body of its own.
+// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] and
+// p[65] too). The loop over the blocks holds no call and no branch but the rare ones (a word
+// start that passes the pairs, a third block without a line end); the last block of a run,
+// the only one that may reach past it, has a copy of the loop's body of its own.
 template <class Classify>
 [[gnu::always_inline]] inline void scan_blocks(const char* text, std::size_t begin, std::size_t end,
                                                const keyword_fingerprint& fingerprint,
