@@ -1,7 +1,9 @@
 // The block scan of keyword_starts.h alone, with each instruction set, over the complete
 // lines of one read of a generated datafile (128 KiB, in the processor's cache as a read
 // just made is): the time per block of 64 bytes and the keyword starts reported for the
-// benchmarks' 10-word line. The rest of answering is left out.
+// benchmarks' 10-word line. The rest of answering is left out. The same read is scanned
+// over and over, so the processor learns its rare branches: the figures are a lower bound
+// for the scan of a whole datafile, good for comparing one version of the loop with another.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
