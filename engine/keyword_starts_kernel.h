@@ -86,9 +86,10 @@ template <class Classify>
     // one word start in two bytes, and one long line in 64.
     constexpr std::size_t WINDOW = 4096;
     keyword_start found[WINDOW / 2 + WINDOW / 64];
-    std::size_t count = 0;
     block_masks next = classify(text + begin);
-    const auto scan_block = [&](std::size_t base, auto reaches_past_run) {
+    // Scans the block at `base`; gives the count of reports in `found` after it (passed by
+    // value, so that the stores into `found` do not keep it in memory).
+    const auto scan_block = [&](std::size_t base, std::size_t count, auto reaches_past_run) {
         block_masks now = next;
         next = classify(text + base + 64);
         if constexpr (decltype(reaches_past_run)::value) {  // bytes past the run: delimiters
@@ -123,15 +124,17 @@ template <class Classify>
                 found[count] = {base + at, length};
                 count += fingerprint_has(fingerprint, fingerprint_slot(block + at, length));
             }
+        return count;
     };
     for (std::size_t window = begin; window < end; window += WINDOW) {
         const std::size_t window_end = end - window < WINDOW ? end : window + WINDOW;
         const std::size_t whole_blocks_end = window_end - (window_end - window) % 64;
+        std::size_t count = 0;
         for (std::size_t base = window; base < whole_blocks_end; base += 64)
-            scan_block(base, std::false_type{});
-        if (whole_blocks_end < window_end) scan_block(whole_blocks_end, std::true_type{});
+            count = scan_block(base, count, std::false_type{});
+        if (whole_blocks_end < window_end)
+            count = scan_block(whole_blocks_end, count, std::true_type{});
         if (count) sink.on_starts(sink.context, found, count);
-        count = 0;
     }
 }
 
