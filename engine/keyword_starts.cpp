@@ -2,23 +2,54 @@
 
 #include "keyword_starts_kernel.h"
 
-void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word) {
-    const unsigned group = fingerprint.words++ % 16;
-    keyword_pair_tables& tables = fingerprint.pairs[group / 8];
-    const auto bit = static_cast<unsigned char>(1u << (group % 8));
-    const auto first = static_cast<unsigned char>(word[0] | 0x20);
-    tables.first_low[first & 15] |= bit;
-    tables.first_high[first >> 4] |= bit;
-    if (word.size() > 1) {
-        const auto second = static_cast<unsigned char>(word[1] | 0x20);
-        tables.second_low[second & 15] |= bit;
-        tables.second_high[second >> 4] |= bit;
-    } else {
-        for (int n = 0; n < 16; ++n) {
-            tables.second_low[n] |= bit;
-            tables.second_high[n] |= bit;
+namespace {
+
+// The group of words that begin with the folded byte `first`: the one already made for it,
+// or a new one; past sixteen first bytes, words share groups in turn.
+unsigned group_of(keyword_fingerprint& fingerprint, unsigned char first) {
+    for (unsigned group = 0; group < fingerprint.groups; ++group) {
+        if (fingerprint.first_bytes[group] == first) return group;
+    }
+    if (fingerprint.groups == 16) return first % 16;
+    fingerprint.first_bytes[fingerprint.groups] = first;
+    return fingerprint.groups++;
+}
+
+// Sets `bit` in the entries of `byte`'s nibbles, as the byte is with bit 5 set or clear.
+void add_nibbles(unsigned char (&low)[16], unsigned char (&high)[16], unsigned char byte,
+                 unsigned char bit) {
+    low[byte & 15] |= bit;
+    high[byte >> 4] |= bit;
+    high[(byte & ~0x20) >> 4] |= bit;
+}
+
+// Sets `bit` for the byte at `at` of a keyword equal to `word`: one of the word's own, a
+// delimiter just past it, or any byte past that.
+void add_following_byte(unsigned char (&low)[16], unsigned char (&high)[16], std::string_view word,
+                        std::size_t at, unsigned char bit) {
+    if (at < word.size()) {
+        add_nibbles(low, high, static_cast<unsigned char>(word[at] | 0x20), bit);
+        return;
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (at > word.size() || is_delimiter_byte(static_cast<unsigned char>(c))) {
+            low[c & 15] |= bit;
+            high[c >> 4] |= bit;
         }
     }
+}
+
+}  // namespace
+
+void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word) {
+    const auto first = static_cast<unsigned char>(word[0] | 0x20);
+    const unsigned group = group_of(fingerprint, first);
+    if (group >= 8) fingerprint.pair_sets = 2;
+    keyword_pair_tables& tables = fingerprint.pairs[group / 8];
+    const auto bit = static_cast<unsigned char>(1u << (group % 8));
+    add_nibbles(tables.first_low, tables.first_high, first, bit);
+    add_following_byte(tables.second_low, tables.second_high, word, 1, bit);
+    add_following_byte(tables.third_low, tables.third_high, word, 2, bit);
     const std::uint32_t slot = fingerprint_slot(word.data(), word.size());
     fingerprint.bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
 }

@@ -11,26 +11,32 @@
 #include <string_view>
 
 // Bytes past the end of a run that the scan reads (their values do not matter).
-inline constexpr std::size_t KEYWORD_STARTS_SLACK = 128;
+inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 
-// What a keyword must have to equal a typed word, cheap to test. The typed words are dealt
-// to sixteen groups in turn, eight to each of two sets of tables: bit g of first_low[n] and
-// first_high[n] is set when a word of group g starts with a byte whose low or high nibble
-// is n, once bit 5 of the byte is set (which folds A-Z to a-z, and a few other bytes
-// together); the same for the second byte (every nibble, for a word of one byte). The
-// vector scans look these up for 64 bytes at once; with one word to a group, only the
-// keywords that begin with a typed word's first two bytes pass. A keyword start that
-// passes is then tested against one bit per hashed length, first two and last bytes of a
-// word: a keyword whose bit is clear equals no typed word.
+// What a keyword must have to equal a typed word, cheap to test. The typed words are put in
+// groups by their first byte (once bit 5 of it is set, which folds A-Z to a-z, and a few
+// other bytes together), up to eight groups to each of two sets of tables: bit g of
+// first_low[n] and first_high[n] is set when a word of group g starts with a byte whose
+// low or high nibble is n, bit 5 set or not; the same for the second and third bytes (past
+// the word's end, every delimiter's nibbles just after it and every nibble further on).
+// The vector scans look these up for 64 bytes at once, with the second set only when more
+// than eight first bytes need it; only the keywords that begin with a typed word's first
+// byte, and second and third bytes close to ones of its group's, pass. A keyword start
+// that passes is then tested against one bit per hashed length, first two and last bytes
+// of a word: a keyword whose bit is clear equals no typed word.
 struct keyword_pair_tables {
     unsigned char first_low[16] = {};
     unsigned char first_high[16] = {};
     unsigned char second_low[16] = {};
     unsigned char second_high[16] = {};
+    unsigned char third_low[16] = {};
+    unsigned char third_high[16] = {};
 };
 struct keyword_fingerprint {
     keyword_pair_tables pairs[2];
-    unsigned words = 0;
+    unsigned pair_sets = 1;              // of `pairs` that the scans look up
+    unsigned char first_bytes[16] = {};  // of the groups, folded
+    unsigned groups = 0;
     std::uint64_t bits[1024] = {};
 };
 

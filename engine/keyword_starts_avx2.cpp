@@ -10,38 +10,50 @@ namespace {
     return _mm256_broadcastsi128_si256(half);
 }
 
-// The classes of the 32 bytes in `bytes` from the tables of their two nibbles.
-[[gnu::always_inline]] inline __m256i nibble_classes(__m256i bytes, __m256i low_table,
-                                                     __m256i high_table) {
+// The low and high nibbles of 32 bytes, each in a byte of its own.
+struct nibbles {
+    __m256i low, high;
+};
+[[gnu::always_inline]] inline nibbles nibbles_of(__m256i bytes) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i low = _mm256_and_si256(bytes, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-    return _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
-                            _mm256_shuffle_epi8(high_table, high));
+    return {_mm256_and_si256(bytes, nibble), _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)};
 }
 
-// The lookup tables of one scan: the byte classes, and the typed words' first two bytes.
+// The entries of the bytes with `of` nibbles in the tables of low and high nibbles.
+[[gnu::always_inline]] inline __m256i nibble_classes(const nibbles& of, __m256i low_table,
+                                                     __m256i high_table) {
+    return _mm256_and_si256(_mm256_shuffle_epi8(low_table, of.low),
+                            _mm256_shuffle_epi8(high_table, of.high));
+}
+
+// The lookup tables of one scan: the byte classes, and the typed words' first three bytes.
 struct scan_tables {
     __m256i low, high;
-    __m256i first_low[2], first_high[2], second_low[2], second_high[2];
+    __m256i first_low[2], first_high[2], second_low[2], second_high[2], third_low[2], third_high[2];
 };
 
-// The masks of 32 bytes, in the low 32 bits of each.
+// The masks of 32 bytes, in the low 32 bits of each, with SETS sets of pair tables. The
+// pair tables have the entries of both the byte and the byte with bit 5 set, so that the
+// nibbles of the bytes as they are serve every lookup.
+template <int SETS>
 [[gnu::always_inline]] inline block_masks classify_32(const char* p, const scan_tables& tables) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i classes = nibble_classes(bytes, tables.low, tables.high);
+    const nibbles first = nibbles_of(bytes);
+    const nibbles second = nibbles_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)));
+    const nibbles third = nibbles_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)));
+    const __m256i classes = nibble_classes(first, tables.low, tables.high);
     const __m256i delimiter_classes =
         _mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(CLASS_DELIMITERS)));
-    // Each byte and the one after it, against the typed words' first two bytes.
-    const __m256i bit5 = _mm256_set1_epi8(0x20);
-    const __m256i first = _mm256_or_si256(bytes, bit5);
-    const __m256i second =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), bit5);
-    const auto pair_classes = [&](int set) {
-        return _mm256_and_si256(
-            nibble_classes(first, tables.first_low[set], tables.first_high[set]),
-            nibble_classes(second, tables.second_low[set], tables.second_high[set]));
-    };
+    // Each byte and the two after it, against the typed words' first three bytes.
+    __m256i pair_classes = _mm256_setzero_si256();
+    for (int set = 0; set < SETS; ++set) {
+        const __m256i firsts = nibble_classes(first, tables.first_low[set], tables.first_high[set]);
+        const __m256i seconds =
+            nibble_classes(second, tables.second_low[set], tables.second_high[set]);
+        const __m256i thirds = nibble_classes(third, tables.third_low[set], tables.third_high[set]);
+        pair_classes = _mm256_or_si256(pair_classes,
+                                       _mm256_and_si256(_mm256_and_si256(firsts, seconds), thirds));
+    }
     const auto mask = [](__m256i hits) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)));
     };
@@ -50,7 +62,16 @@ struct scan_tables {
     };
     return {mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
             mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('|'))), nonzero(delimiter_classes),
-            nonzero(pair_classes(0)) | nonzero(pair_classes(1))};
+            nonzero(pair_classes)};
+}
+
+template <int SETS>
+[[gnu::always_inline]] inline block_masks classify(const char* p, const scan_tables& tables) {
+    const block_masks first = classify_32<SETS>(p, tables);
+    const block_masks second = classify_32<SETS>(p + 32, tables);
+    return block_masks{first.line_ends | second.line_ends << 32, first.bars | second.bars << 32,
+                       first.delimiters | second.delimiters << 32,
+                       first.pairs | second.pairs << 32};
 }
 
 }  // namespace
@@ -65,13 +86,11 @@ void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t e
                              {nibble_table(one.first_low), nibble_table(two.first_low)},
                              {nibble_table(one.first_high), nibble_table(two.first_high)},
                              {nibble_table(one.second_low), nibble_table(two.second_low)},
-                             {nibble_table(one.second_high), nibble_table(two.second_high)}};
-    const auto classify = [&](const char* p) {
-        const block_masks first = classify_32(p, tables);
-        const block_masks second = classify_32(p + 32, tables);
-        return block_masks{first.line_ends | second.line_ends << 32, first.bars | second.bars << 32,
-                           first.delimiters | second.delimiters << 32,
-                           first.pairs | second.pairs << 32};
-    };
-    scan_blocks(text, begin, end, fingerprint, sink, classify);
+                             {nibble_table(one.second_high), nibble_table(two.second_high)},
+                             {nibble_table(one.third_low), nibble_table(two.third_low)},
+                             {nibble_table(one.third_high), nibble_table(two.third_high)}};
+    scan_blocks_with_pair_sets(text, begin, end, fingerprint, sink,
+                               [&]<int SETS>(const char* p, std::integral_constant<int, SETS>) {
+                                   return classify<SETS>(p, tables);
+                               });
 }

@@ -14,14 +14,52 @@ namespace {
     return _mm512_loadu_si512(lanes);
 }
 
-// The classes of the 64 bytes in `bytes` from the tables of their two nibbles.
-[[gnu::always_inline]] inline __m512i nibble_classes(__m512i bytes, __m512i low_table,
-                                                     __m512i high_table) {
+// The low and high nibbles of 64 bytes, each in a byte of its own.
+struct nibbles {
+    __m512i low, high;
+};
+[[gnu::always_inline]] inline nibbles nibbles_of(__m512i bytes) {
     const __m512i nibble = _mm512_set1_epi8(0x0F);
-    const __m512i low = _mm512_and_si512(bytes, nibble);
-    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble);
-    return _mm512_and_si512(_mm512_shuffle_epi8(low_table, low),
-                            _mm512_shuffle_epi8(high_table, high));
+    return {_mm512_and_si512(bytes, nibble), _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble)};
+}
+
+// The entries of the bytes with `of` nibbles in the tables of low and high nibbles.
+[[gnu::always_inline]] inline __m512i nibble_classes(const nibbles& of, __m512i low_table,
+                                                     __m512i high_table) {
+    return _mm512_and_si512(_mm512_shuffle_epi8(low_table, of.low),
+                            _mm512_shuffle_epi8(high_table, of.high));
+}
+
+// The lookup tables of one scan: the byte classes, and the typed words' first three bytes.
+struct scan_tables {
+    __m512i low, high;
+    __m512i first_low[2], first_high[2], second_low[2], second_high[2], third_low[2], third_high[2];
+};
+
+// The masks of the 64 bytes at p, with SETS sets of pair tables. The pair tables have the
+// entries of both the byte and the byte with bit 5 set, so that the nibbles of the bytes
+// as they are serve every lookup.
+template <int SETS>
+[[gnu::always_inline]] inline block_masks classify(const char* p, const scan_tables& tables) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const nibbles first = nibbles_of(bytes);
+    const nibbles second = nibbles_of(_mm512_loadu_si512(p + 1));
+    const nibbles third = nibbles_of(_mm512_loadu_si512(p + 2));
+    const __m512i classes = nibble_classes(first, tables.low, tables.high);
+    const auto has = [&](unsigned char bits) {
+        return static_cast<std::uint64_t>(
+            _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits))));
+    };
+    // Each byte and the two after it, against the typed words' first three bytes.
+    std::uint64_t pairs = 0;
+    for (int set = 0; set < SETS; ++set) {
+        const __m512i firsts = nibble_classes(first, tables.first_low[set], tables.first_high[set]);
+        const __m512i seconds =
+            nibble_classes(second, tables.second_low[set], tables.second_high[set]);
+        const __m512i thirds = nibble_classes(third, tables.third_low[set], tables.third_high[set]);
+        pairs |= _mm512_test_epi8_mask(_mm512_and_si512(firsts, seconds), thirds);
+    }
+    return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
 }
 
 }  // namespace
@@ -29,32 +67,18 @@ namespace {
 void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t end,
                                 const keyword_fingerprint& fingerprint,
                                 const keyword_start_sink& sink) {
-    const __m512i low_table = nibble_table(LOW_NIBBLE_CLASSES);
-    const __m512i high_table = nibble_table(HIGH_NIBBLE_CLASSES);
     const keyword_pair_tables& one = fingerprint.pairs[0];
     const keyword_pair_tables& two = fingerprint.pairs[1];
-    const __m512i first_low[2] = {nibble_table(one.first_low), nibble_table(two.first_low)};
-    const __m512i first_high[2] = {nibble_table(one.first_high), nibble_table(two.first_high)};
-    const __m512i second_low[2] = {nibble_table(one.second_low), nibble_table(two.second_low)};
-    const __m512i second_high[2] = {nibble_table(one.second_high), nibble_table(two.second_high)};
-    const auto classify = [&](const char* p) {
-        const __m512i bytes = _mm512_loadu_si512(p);
-        const __m512i classes = nibble_classes(bytes, low_table, high_table);
-        const auto has = [&](unsigned char bits) {
-            return static_cast<std::uint64_t>(
-                _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits))));
-        };
-        // Each byte and the one after it, against the typed words' first two bytes.
-        const __m512i bit5 = _mm512_set1_epi8(0x20);
-        const __m512i first = _mm512_or_si512(bytes, bit5);
-        const __m512i second = _mm512_or_si512(_mm512_loadu_si512(p + 1), bit5);
-        const auto pairs_of = [&](int set) {
-            return static_cast<std::uint64_t>(
-                _mm512_test_epi8_mask(nibble_classes(first, first_low[set], first_high[set]),
-                                      nibble_classes(second, second_low[set], second_high[set])));
-        };
-        const std::uint64_t pairs = pairs_of(0) | pairs_of(1);
-        return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
-    };
-    scan_blocks(text, begin, end, fingerprint, sink, classify);
+    const scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES),
+                             nibble_table(HIGH_NIBBLE_CLASSES),
+                             {nibble_table(one.first_low), nibble_table(two.first_low)},
+                             {nibble_table(one.first_high), nibble_table(two.first_high)},
+                             {nibble_table(one.second_low), nibble_table(two.second_low)},
+                             {nibble_table(one.second_high), nibble_table(two.second_high)},
+                             {nibble_table(one.third_low), nibble_table(two.third_low)},
+                             {nibble_table(one.third_high), nibble_table(two.third_high)}};
+    scan_blocks_with_pair_sets(text, begin, end, fingerprint, sink,
+                               [&]<int SETS>(const char* p, std::integral_constant<int, SETS>) {
+                                   return classify<SETS>(p, tables);
+                               });
 }

@@ -1,13 +1,14 @@
 // The scan of keyword_starts.h, written once and compiled into one translation unit per
 // instruction set, each with its own compiler flags. Everything here has internal linkage
 // and uses nothing but builtins (the SSE2 file, built like every other, also shares
-// byte_bits.h), so no function compiled for one instruction set can stand
-// in for another's at link time (the linker keeps one copy of an inline function with
-// external linkage, whichever it meets first). Only the block classifier differs.
+// byte_bits.h), so no function compiled for one instruction set can stand in for another's
+// at link time (the linker keeps one copy of an inline function with external linkage,
+// whichever it meets first). Only the block classifier differs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "keyword_starts.h"
 
@@ -67,61 +68,88 @@ inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_
     return length;
 }
 
-// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] too).
+// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] and
+// p[65] too). The loop over the blocks holds no call and no branch but the rare ones (a word
+// start that passes the pairs, a third block without a line end); the last block of a run,
+// the only one that may reach past it, has a copy of the loop's body of its own.
 template <class Classify>
 [[gnu::always_inline]] inline void scan_blocks(const char* text, std::size_t begin, std::size_t end,
                                                const keyword_fingerprint& fingerprint,
                                                const keyword_start_sink& sink, Classify classify) {
-    std::uint64_t line_start_carry = 1;  // the run starts a line
-    std::uint64_t answer_borrow = 0;     // a line's answer goes on from the last block
-    std::uint64_t split_carry = 1;       // the last block ended in a delimiter or answer
-    unsigned blocks_without_line_end = 0;
+    // Whether an answer runs from bit 0 of the next block: a line starts there, or the last
+    // block ended within an answer (never both: a line end at bit 63 ends the answer).
+    std::uint64_t answer_from_bit_0 = 1;                     // the run starts a line
+    std::uint64_t previous_splits = std::uint64_t{1} << 63;  // a delimiter or answer before
+    // Bit i tells whether the block i blocks back has no line end (the run starts a line).
+    std::uint64_t without_line_end = 0;
     // The reports of up to WINDOW bytes are gathered before they are handed on: at most
     // one word start in two bytes, and one long line in 64.
     constexpr std::size_t WINDOW = 4096;
     keyword_start found[WINDOW / 2 + WINDOW / 64];
     block_masks next = classify(text + begin);
-    for (std::size_t window = begin; window < end; window += WINDOW) {
-        const std::size_t window_end = end - window < WINDOW ? end : window + WINDOW;
-        std::size_t count = 0;
-        for (std::size_t base = window; base < window_end; base += 64) {
-            block_masks now = next;
-            next = classify(text + base + 64);
-            if (end - base < 64) {  // bytes past the run: delimiters of no line
-                const std::uint64_t inside = (std::uint64_t{1} << (end - base)) - 1;
-                now.line_ends &= inside;
-                now.bars &= inside;
-                now.delimiters |= ~inside;
-            }
-            // A line's answer runs from its start to its first "|", or to its line end when
-            // it has none: subtracting the line starts from the stops sets exactly those bits.
-            const std::uint64_t starts = (now.line_ends << 1) | line_start_carry;
-            line_start_carry = now.line_ends >> 63;
-            const std::uint64_t stops = now.bars | now.line_ends;
-            std::uint64_t difference;
-            const bool borrowed = __builtin_sub_overflow(stops, starts, &difference);
-            const bool borrowed_again =
-                __builtin_sub_overflow(difference, answer_borrow, &difference);
-            answer_borrow = borrowed || borrowed_again;
-            const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
-            // A keyword starts after a delimiter or after the "|" that ends the answer.
-            const std::uint64_t splits = now.delimiters | answers;
-            std::uint64_t word_starts = ~splits & ((splits << 1) | split_carry) & now.pairs;
-            split_carry = splits >> 63;
+    // Scans the block at `base`; gives the count of reports in `found` after it (passed by
+    // value, so that the stores into `found` do not keep it in memory).
+    const auto scan_block = [&](std::size_t base, std::size_t count, auto reaches_past_run) {
+        block_masks now = next;
+        next = classify(text + base + 64);
+        if constexpr (decltype(reaches_past_run)::value) {  // bytes past the run: delimiters
+            const std::uint64_t inside = (std::uint64_t{1} << (end - base)) - 1;
+            now.line_ends &= inside;
+            now.bars &= inside;
+            now.delimiters |= ~inside;
+        }
+        // A line's answer runs from its start to its first "|", or to its line end when it
+        // has none: subtracting the line starts from the stops sets exactly those bits.
+        const std::uint64_t starts = (now.line_ends << 1) | answer_from_bit_0;
+        const std::uint64_t stops = now.bars | now.line_ends;
+        std::uint64_t difference;
+        const bool answer_goes_on = __builtin_sub_overflow(stops, starts, &difference);
+        answer_from_bit_0 = (now.line_ends >> 63) | answer_goes_on;
+        const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
+        // A keyword starts after a delimiter or after the "|" that ends the answer.
+        const std::uint64_t splits = now.delimiters | answers;
+        std::uint64_t word_starts = ~splits & ((splits << 1) | (previous_splits >> 63)) & now.pairs;
+        previous_splits = splits;
 
-            // Without a branch on the line ends, which half the blocks have.
-            blocks_without_line_end = now.line_ends ? 0 : blocks_without_line_end + 1;
-            if (blocks_without_line_end == 3) found[count++] = {base, 0};
-            const char* const block = text + base;
-            while (word_starts) {
+        // Without a branch on the line ends, which half the blocks have.
+        without_line_end = without_line_end << 1 | (now.line_ends == 0);
+        if ((without_line_end & 15) == 7) [[unlikely]]  // the third block in a row
+            found[count++] = {base, 0};
+        const char* const block = text + base;
+        while (word_starts)
+            [[unlikely]] {
                 const unsigned at = static_cast<unsigned>(__builtin_ctzll(word_starts));
                 word_starts &= word_starts - 1;
                 const std::size_t length = word_length(block, at, now.delimiters, next.delimiters);
                 found[count] = {base + at, length};
                 count += fingerprint_has(fingerprint, fingerprint_slot(block + at, length));
             }
-        }
+        return count;
+    };
+    for (std::size_t window = begin; window < end; window += WINDOW) {
+        const std::size_t window_end = end - window < WINDOW ? end : window + WINDOW;
+        const std::size_t whole_blocks_end = window_end - (window_end - window) % 64;
+        std::size_t count = 0;
+        for (std::size_t base = window; base < whole_blocks_end; base += 64)
+            count = scan_block(base, count, std::false_type{});
+        if (whole_blocks_end < window_end)
+            count = scan_block(whole_blocks_end, count, std::true_type{});
         if (count) sink.on_starts(sink.context, found, count);
+    }
+}
+
+// The scan with `classify(p, std::integral_constant<int, SETS>{})`, SETS being the number
+// of pair tables that the fingerprint uses: the other set is not looked up at all.
+template <class Classify>
+[[gnu::always_inline]] inline void scan_blocks_with_pair_sets(
+    const char* text, std::size_t begin, std::size_t end, const keyword_fingerprint& fingerprint,
+    const keyword_start_sink& sink, Classify classify) {
+    if (fingerprint.pair_sets == 1) {
+        scan_blocks(text, begin, end, fingerprint, sink,
+                    [&](const char* p) { return classify(p, std::integral_constant<int, 1>{}); });
+    } else {
+        scan_blocks(text, begin, end, fingerprint, sink,
+                    [&](const char* p) { return classify(p, std::integral_constant<int, 2>{}); });
     }
 }
 

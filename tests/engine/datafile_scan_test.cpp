@@ -91,23 +91,29 @@ TEST(DatafileScan, FindsTheFirstBarOrLineEnd) {
 // One reported keyword: the entry's answer, where its line starts, the keyword.
 using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
 
-std::vector<keyword_report> scanned_with(instruction_set set, int fd,
-                                         const std::vector<datafile_part>& parts) {
-    static datafile_read_buffer reads;
-    keyword_fingerprint every_keyword;  // lets every keyword through
-    for (keyword_pair_tables& tables : every_keyword.pairs) {
-        for (unsigned char* table :
-             {tables.first_low, tables.first_high, tables.second_low, tables.second_high}) {
+// A fingerprint that lets every keyword through.
+keyword_fingerprint every_keyword() {
+    keyword_fingerprint fingerprint;
+    for (keyword_pair_tables& tables : fingerprint.pairs) {
+        for (unsigned char* table : {tables.first_low, tables.first_high, tables.second_low,
+                                     tables.second_high, tables.third_low, tables.third_high}) {
             std::fill(table, table + 16, 0xFF);
         }
     }
-    std::fill(std::begin(every_keyword.bits), std::end(every_keyword.bits), ~std::uint64_t{0});
+    std::fill(std::begin(fingerprint.bits), std::end(fingerprint.bits), ~std::uint64_t{0});
+    return fingerprint;
+}
+
+std::vector<keyword_report> scanned_with(instruction_set set, int fd,
+                                         const std::vector<datafile_part>& parts,
+                                         const keyword_fingerprint& fingerprint = every_keyword()) {
+    static datafile_read_buffer reads;
     const instruction_set widest = instruction_set_in_use();
     EXPECT_TRUE(use_instruction_set(set));
     std::vector<keyword_report> reports;
     for (const datafile_part& part : parts) {
         for_each_datafile_keyword(
-            fd, part, reads, every_keyword,
+            fd, part, reads, fingerprint,
             [&](std::string_view answer, std::uint64_t line_start, std::string_view keyword) {
                 reports.emplace_back(answer, line_start, keyword);
             });
@@ -232,6 +238,53 @@ TEST_F(DatafileParts, NthPartsCoverTheFileWithoutGapsOrOverlaps) {
         const datafile_part part = nth_datafile_part(3, 8, n);
         EXPECT_LE(part.from, part.to);
         EXPECT_LE(part.from, 3);
+    }
+}
+
+TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
+    // Words of every first byte and case, so that the typed words fill one set of pair
+    // tables, two, and more than two can hold one first byte each.
+    std::mt19937 rng(13);
+    std::vector<std::string> vocabulary;
+    for (const char first : std::string("aAbBcdefghijklmnopqrstuvwxyzZ019_\x80\xc3\xff|")) {
+        for (const char* rest : {"", "a", "E", "ne", "\xbc", "|b"})
+            vocabulary.push_back(first + std::string(rest));
+    }
+    std::string content;
+    for (int line = 0; line < 3000; ++line) {
+        content += "answer " + std::to_string(line % 50) + "|";
+        for (std::size_t n = rng() % 8; n > 0; --n)
+            content += vocabulary[rng() % vocabulary.size()] + " ,-"[rng() % 3];
+        content += '\n';
+    }
+    write(content);
+    const std::vector<keyword_report> every = modelled(text);
+    const auto folded = [](std::string word) {
+        for (char& c : word)
+            c = fold_case(c);
+        return word;
+    };
+    for (const std::size_t count : {1u, 5u, 8u, 9u, 16u, 17u, 40u}) {
+        std::vector<std::string> typed;
+        keyword_fingerprint fingerprint;
+        for (std::size_t n = 0; n < count; ++n) {
+            typed.push_back(folded(vocabulary[rng() % vocabulary.size()]));
+            add_to_fingerprint(fingerprint, typed.back());
+        }
+        const auto equal_to_typed = [&](std::vector<keyword_report> reports) {
+            std::erase_if(reports, [&](const keyword_report& report) {
+                return std::find(typed.begin(), typed.end(), folded(std::get<2>(report))) ==
+                       typed.end();
+            });
+            return reports;
+        };
+        for (const instruction_set set :
+             {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+            if (!instruction_set_available(set)) continue;
+            EXPECT_EQ(equal_to_typed(scanned_with(set, fd, {datafile_part{}}, fingerprint)),
+                      equal_to_typed(every))
+                << count << " typed words, instruction set " << static_cast<int>(set);
+        }
     }
 }
 
