@@ -1,5 +1,6 @@
 #include "candidates.h"
 
+#include <algorithm>
 #include <new>
 
 #include "adding_candidates.h"
@@ -36,13 +37,21 @@ void release_candidates() {
     texts_of_candidates = candidate_texts{};
 }
 
+void order_candidates() {
+    if (!std::is_sorted(candidates.begin(), candidates.end(), reported_before)) {
+        std::sort(candidates.begin(), candidates.end(), reported_before);
+    }
+}
+
 std::string_view candidate_text(const candidate& c) {
     return texts_of_candidates.text(c.text_start);
 }
 
 void add_candidate(std::string_view answer) {
     try {
-        add_to_candidate(candidates, texts_of_candidates, candidates_by_text, match{answer, 1, 0});
+        // Listed in report order: a new candidate's first report is the count before it.
+        add_to_candidate(candidates, texts_of_candidates, candidates_by_text,
+                         match{answer, 1, candidates.size()});
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }

@@ -1,6 +1,8 @@
 // The candidates of the line being answered: each answer that has collected hits, its hits
-// and where it was first reported, in the order word-by-word lookup reports them. The list
-// exists while one line is answered; its texts lie in an arena of their own.
+// and where it was first reported. Only the debug listing and the tie-break need the order
+// in which word-by-word lookup reports them, so the list is put in that order only when
+// asked (order_candidates). The list exists while one line is answered; its texts lie in an
+// arena of their own.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,9 @@ struct candidate {
     std::uint32_t hits = 0;
     // Where the answer was first reported: the position of the word in the line in the top
     // 16 bits (a typed line holds at most 128 words), where the entry's line starts in the
-    // file in the 48 below (first_report_of). Answering word by word reports candidates
-    // in this order.
+    // file in the 48 below (first_report_of); or, as add_candidate lists them, the number
+    // of candidates before it. Answering word by word reports candidates in this order, and
+    // no two candidates share a first report (a line has one answer).
     std::uint64_t first_report = 0;
 };
 
@@ -28,9 +31,17 @@ inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t li
     return position << 48 | (line_start & ((std::uint64_t{1} << 48) - 1));
 }
 
-// The candidates of the line being answered, in the order each answer was first reported;
+// The candidates of the line being answered, in no particular order until order_candidates;
 // numbered from 1 in the debug listing. Empty between lines.
 extern std::vector<candidate> candidates;
+
+// Whether `a` was first reported before `b`.
+inline bool reported_before(const candidate& a, const candidate& b) {
+    return a.first_report < b.first_report;
+}
+
+// Puts `candidates` in the order each answer was first reported.
+void order_candidates();
 
 // The text of one of `candidates`.
 std::string_view candidate_text(const candidate& c);

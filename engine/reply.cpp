@@ -19,8 +19,23 @@ std::uint32_t max_hits() {
     return most;
 }
 
+namespace {
+
+// The tie that the draw picks: the k-th of them in the order they were first reported, found
+// without ordering them all.
+const candidate& drawn_tie(std::vector<const candidate*>& ties) {
+    const std::size_t k = draw_tie(ties.size());
+    std::nth_element(
+        ties.begin(), ties.begin() + static_cast<std::ptrdiff_t>(k), ties.end(),
+        [](const candidate* a, const candidate* b) { return reported_before(*a, *b); });
+    return *ties[k];
+}
+
+}  // namespace
+
 void choose_reply() {
     if (debug_mode) {
+        order_candidates();
         ui_write(">> Keyword(s) match(es) " + std::to_string(candidates.size()) +
                  " answer(s): (hits) \n");
         for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -48,6 +63,6 @@ void choose_reply() {
     } else if (ties.size() == 1) {
         reply = candidate_text(*ties[0]);
     } else {
-        reply = candidate_text(*ties[draw_tie(ties.size())]);
+        reply = candidate_text(drawn_tie(ties));
     }
 }

@@ -98,6 +98,7 @@ std::vector<counted_answer> model_candidates(std::string_view datafile, std::str
 
 std::vector<counted_answer> current_candidates() {
     std::vector<counted_answer> result;
+    order_candidates();
     for (const candidate& c : candidates)
         result.push_back({std::string(candidate_text(c)), c.hits});
     return result;

@@ -155,6 +155,7 @@ using candidate_list = std::vector<std::pair<std::string, std::uint32_t>>;
 
 candidate_list listed_candidates() {
     candidate_list list;
+    order_candidates();
     for (const candidate& c : candidates)
         list.emplace_back(candidate_text(c), c.hits);
     release_candidates();

@@ -25,6 +25,7 @@ using hits_list = std::vector<std::pair<std::string, std::uint32_t>>;
 
 hits_list listed() {
     hits_list list;
+    order_candidates();
     for (const candidate& c : candidates)
         list.emplace_back(candidate_text(c), c.hits);
     return list;
