@@ -3,6 +3,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,6 +58,11 @@ void* run_part_thread(void* argument) {
 
 void start_each_part_thread(part_threads& threads, std::size_t count) {
     prepare_threads();
+    // The threads start with every signal blocked, so that a signal for the program (a
+    // resize, an interrupt) reaches the thread that waits for the user, as before they ran.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     for (std::size_t i = 1; i < count && i < MAX_PART_THREADS; ++i) {
         part_threads::thread& t = threads.threads[i];
         t = {&threads, i, {}, false};
@@ -69,6 +75,7 @@ void start_each_part_thread(part_threads& threads, std::size_t count) {
         t.started = pthread_create(&t.handle, &attributes, run_part_thread, &t) == 0;
         pthread_attr_destroy(&attributes);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void join_part_threads(part_threads& threads) {
