@@ -36,7 +36,8 @@ inline void add_to_candidate(std::vector<candidate>& list, candidate_texts& text
         return;
     }
     // Room first, so that nothing fails once the text is in.
-    if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : list.size() * 2);
+    // Growing by half leaves less room unused than doubling, at a copy or two more.
+    if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : list.size() * 3 / 2);
     const std::uint64_t start = known_start ? *known_start : texts.add(found.text);
     list.push_back({start, found.hash, found.hits, found.first_report});
     slot = {found.hash, static_cast<std::uint32_t>(list.size())};

@@ -20,7 +20,8 @@ struct datafile_entry {
 #ifdef QUAZZLE_DATAFILE_READ_SIZE
 inline constexpr std::size_t DATAFILE_READ_SIZE = QUAZZLE_DATAFILE_READ_SIZE;
 #else
-inline constexpr std::size_t DATAFILE_READ_SIZE = 128 * 1024;
+// Within the processor's own cache, and small, as each thread scanning a part has one.
+inline constexpr std::size_t DATAFILE_READ_SIZE = 64 * 1024;
 #endif
 
 // Splits one line (without its "\n") into an entry. A line without "|" is no entry.
