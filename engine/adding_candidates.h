@@ -24,7 +24,7 @@ struct match {
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
 // first report; without one, `found` joins the list, its text copied into `texts` unless
 // it is there already (at `known_start`). May throw std::bad_alloc.
-inline void add_to_candidate(std::vector<candidate>& list, candidate_texts& texts,
+inline void add_to_candidate(candidate_list& list, candidate_texts& texts,
                              candidate_index& by_text, const match& found,
                              std::optional<std::uint64_t> known_start = std::nullopt) {
     by_text.make_room(list.size() + 1);

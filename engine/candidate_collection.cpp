@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "adding_candidates.h"
 #include "candidates.h"
@@ -17,14 +18,25 @@
 #include "part_threads.h"
 #include "start_and_end.h"
 
+// With one thread, the scan's list is the line's. With several, each thread scans parts
+// into a list of its own; then each merges one bucket of answer hashes over all the lists
+// (an answer found by several threads lives on in one list, the others' copies left with
+// no hits); then each copies what lives on in its own list into the line's, side by side.
+
 namespace {
 
 // What one thread's scanning gives, kept apart from the other threads scanning at the same
 // time: they share only the line's words, which nobody changes while they run.
 struct part_scan {
-    std::vector<candidate> found;  // the answers of the parts it scanned, each once
+    candidate_list found;  // the answers of the parts it scanned, each once
     candidate_texts texts;
     candidate_index by_text;
+    // Once scanned, `found` is in the order of the buckets that merge it: bucket b's from
+    // bucket_starts[b] to bucket_starts[b + 1].
+    std::array<std::size_t, MAX_PART_THREADS + 1> bucket_starts{};
+    // As the thread merges its bucket: how many candidates of each thread's list it left
+    // with no hits.
+    std::array<std::size_t, MAX_PART_THREADS> merged_away{};
     bool out_of_memory = false;
 };
 
@@ -44,6 +56,36 @@ struct part_plan {
     part_scanning how;
     std::atomic<std::size_t> next_part{0};
 };
+
+// Which of `buckets` merges the answers with this hash: its top bits, as the index's slots
+// take the bottom ones.
+std::size_t bucket_of(std::uint32_t hash, std::size_t buckets) {
+    return static_cast<std::size_t>((std::uint64_t{hash} * buckets) >> 32);
+}
+
+// Puts the thread's candidates in the order of their buckets, in place (each goes straight
+// to the next free place of its bucket), so that each bucket's merge reads only its own.
+void sort_by_bucket(part_scan& scan, std::size_t buckets) {
+    candidate_list& found = scan.found;
+    std::array<std::size_t, MAX_PART_THREADS + 1> starts{};
+    for (const candidate& c : found)
+        ++starts[bucket_of(c.text_hash, buckets) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    std::array<std::size_t, MAX_PART_THREADS> next{};
+    std::copy_n(starts.begin(), buckets, next.begin());
+    for (std::size_t b = 0; b < buckets; ++b) {
+        while (next[b] < starts[b + 1]) {
+            const std::size_t home = bucket_of(found[next[b]].text_hash, buckets);
+            if (home == b) {
+                ++next[b];
+            } else {
+                std::swap(found[next[b]], found[next[home]++]);
+            }
+        }
+    }
+    scan.bucket_starts = starts;
+}
 
 void scan_parts(part_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
@@ -67,47 +109,7 @@ void scan_parts(part_scan& scan, std::size_t thread, part_plan& plan, const line
         scan.out_of_memory = true;  // reported once every thread has ended
     }
     scan.by_text.clear();  // the answers are distinct: the index has done its work
-}
-
-// Runs scan(i) for each thread i and then, once every thread has scanned, merge(i): side by
-// side, thread 0 being this one, the work of a thread that cannot be started done here; or
-// all here in turn.
-template <class Scan, class Merge>
-void for_each_thread_in_two_steps(std::size_t count, part_scanning how, const Scan& scan,
-                                  const Merge& merge) {
-    std::optional<std::barrier<>> all_scanned;
-    if (how == part_scanning::side_by_side && count > 1) {
-        try {
-            all_scanned.emplace(static_cast<std::ptrdiff_t>(count));
-        } catch (const std::bad_alloc&) {
-            // no barrier to be had: the threads' work is done here in turn
-        }
-    }
-    if (!all_scanned) {
-        for (std::size_t i = 0; i < count; ++i)
-            scan(i);
-        for (std::size_t i = 0; i < count; ++i)
-            merge(i);
-        return;
-    }
-    const auto both_steps = [&](std::size_t i) {
-        scan(i);
-        all_scanned->arrive_and_wait();
-        merge(i);
-    };
-    part_threads threads;
-    start_part_threads(threads, count, both_steps);
-    for (std::size_t i = 1; i < count; ++i) {
-        if (!threads.threads[i].started) all_scanned->arrive_and_drop();
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i == 0 || !threads.threads[i].started) scan(i);
-    }
-    all_scanned->arrive_and_wait();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i == 0 || !threads.threads[i].started) merge(i);
-    }
-    join_part_threads(threads);
+    if (plan.threads > 1) sort_by_bucket(scan, plan.threads);
 }
 
 // The candidates of all threads numbered one after another from 1, as the merge's index
@@ -138,45 +140,41 @@ struct numbered_candidates {
     }
 };
 
-// Which of `buckets` merges the answers with this hash: its top bits, as the index's slots
-// take the bottom ones.
-std::size_t bucket_of(std::uint32_t hash, std::size_t buckets) {
-    return static_cast<std::size_t>((std::uint64_t{hash} * buckets) >> 32);
-}
-
-// Merges the candidates of one bucket of hashes, over all threads: an answer found by
+// Merges the candidates of one bucket of hashes over all threads: an answer found by
 // several threads keeps the candidate of the first, which takes the others' hits and the
 // earliest first report; the others are left with no hits. Each answer lies in one bucket,
 // so the buckets are merged side by side without touching each other's candidates.
-void merge_bucket(const numbered_candidates& all, std::size_t bucket) {
-    part_scan& own = all.scans[bucket];
-    if (own.out_of_memory) return;
-    const std::size_t buckets = all.count;
+void merge_bucket(part_scans& scans, std::size_t threads, std::size_t bucket) {
+    part_scan& own = scans[bucket];
+    for (std::size_t i = 0; i < threads; ++i) {
+        if (scans[i].out_of_memory) return;  // the program ends: merging is no use
+    }
+    const numbered_candidates all(scans, threads);
     candidate_index index;
     try {
-        // The index numbers candidates in 32 bits.
-        if (all.before[all.count] >= UINT32_MAX) throw std::bad_alloc();
-        std::size_t in_index = 0;
-        index.make_room(all.before[all.count] / buckets);
-        for (std::size_t i = 0; i < all.count; ++i) {
-            std::vector<candidate>& found = all.scans[i].found;
-            for (std::size_t k = 0; k < found.size(); ++k) {
-                candidate& c = found[k];
-                if (bucket_of(c.text_hash, buckets) != bucket) continue;
-                index.make_room(in_index + 1);
+        if (all.before[threads] >= UINT32_MAX) throw std::bad_alloc();  // numbered in 32 bits
+        std::size_t in_bucket = 0;
+        for (std::size_t i = 0; i < threads; ++i)
+            in_bucket += scans[i].bucket_starts[bucket + 1] - scans[i].bucket_starts[bucket];
+        index.make_room(in_bucket);
+        for (std::size_t i = 0; i < threads; ++i) {
+            part_scan& scan = scans[i];
+            for (std::size_t k = scan.bucket_starts[bucket]; k < scan.bucket_starts[bucket + 1];
+                 ++k) {
+                candidate& c = scan.found[k];
                 // The texts are read only for equal hashes: they lie in other threads' caches.
                 candidate_index::slot& slot = index.find_by(c.text_hash, [&](std::uint32_t number) {
-                    return all.text(number) == all.scans[i].texts.text(c.text_start);
+                    return all.text(number) == scan.texts.text(c.text_start);
                 });
                 if (slot.number == 0) {
                     slot = {c.text_hash, static_cast<std::uint32_t>(all.before[i] + k + 1)};
-                    ++in_index;
                     continue;
                 }
                 candidate& first = all[slot.number];
                 first.hits += c.hits;
                 first.first_report = std::min(first.first_report, c.first_report);
                 c.hits = 0;
+                ++own.merged_away[i];
             }
         }
     } catch (const std::bad_alloc&) {
@@ -184,36 +182,106 @@ void merge_bucket(const numbered_candidates& all, std::size_t bucket) {
     }
 }
 
-// Makes the merged candidates of all threads the line's; the texts stay where their thread
-// put them.
-void take_merged_candidates(part_scans& scans, std::size_t count) {
-    candidate_texts texts = std::move(scans[0].texts);
-    if (count == 1) {
-        set_line_candidates(std::move(scans[0].found), std::move(texts));
+// The line's list once every bucket is merged: room for what lives on in every thread's
+// list, with where each thread's share of it starts, and the texts' starts as they will be
+// once the threads' arenas are one.
+struct line_list {
+    candidate_list list;
+    std::array<std::size_t, MAX_PART_THREADS> starts{};
+    std::array<std::uint64_t, MAX_PART_THREADS> text_shifts{};
+    bool out_of_memory = false;
+};
+
+void make_room_for_line(line_list& line, part_scans& scans, std::size_t threads) noexcept {
+    std::size_t total = 0;
+    std::uint64_t shift = 0;
+    for (std::size_t i = 0; i < threads; ++i) {
+        if (scans[i].out_of_memory) line.out_of_memory = true;
+        std::size_t gone = 0;
+        for (std::size_t b = 0; b < threads; ++b)
+            gone += scans[b].merged_away[i];
+        line.starts[i] = total;
+        total += scans[i].found.size() - gone;
+        line.text_shifts[i] = shift;
+        shift += scans[i].texts.chunks.size() * candidate_texts::CHUNK_BYTES;
+    }
+    if (line.out_of_memory) return;
+    try {
+        line.list.resize(total);  // left unwritten: the threads fill it
+        // Room for every thread's chunks in the first's, so that joining them cannot fail.
+        scans[0].texts.chunks.reserve(shift / candidate_texts::CHUNK_BYTES);
+    } catch (const std::bad_alloc&) {
+        line.out_of_memory = true;
+    }
+}
+
+// Copies what lives on in thread i's list into its share of the line's, and lets the list
+// go.
+void copy_into_line(line_list& line, part_scan& scan, std::size_t i) {
+    if (line.out_of_memory) return;
+    candidate* to = line.list.data() + line.starts[i];
+    for (candidate c : scan.found) {
+        if (c.hits == 0) continue;  // merged into another thread's
+        c.text_start += line.text_shifts[i];
+        *to++ = c;
+    }
+    scan.found = candidate_list{};
+}
+
+// Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
+// thread has merged, between(), on one thread; then copy(i). Side by side, thread 0 being
+// this one, the work of a thread that cannot be started done here; or all here in turn.
+template <class Scan, class Merge, class Between, class Copy>
+void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const Scan& scan,
+                                    const Merge& merge, const Between& between, const Copy& copy) {
+    std::optional<std::barrier<>> all_scanned;
+    std::optional<std::barrier<Between>> all_merged;
+    if (how == part_scanning::side_by_side && count > 1) {
+        try {
+            all_scanned.emplace(static_cast<std::ptrdiff_t>(count));
+            all_merged.emplace(static_cast<std::ptrdiff_t>(count), between);
+        } catch (const std::bad_alloc&) {
+            all_scanned.reset();  // no barriers to be had: the work is done here in turn
+        }
+    }
+    if (!all_scanned || !all_merged) {
+        for (std::size_t i = 0; i < count; ++i)
+            scan(i);
+        for (std::size_t i = 0; i < count; ++i)
+            merge(i);
+        between();
+        for (std::size_t i = 0; i < count; ++i)
+            copy(i);
         return;
     }
-    std::vector<candidate> merged;
-    try {
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            total += static_cast<std::size_t>(
-                std::count_if(scans[i].found.begin(), scans[i].found.end(),
-                              [](const candidate& c) { return c.hits != 0; }));
+    const auto all_steps = [&](std::size_t i) {
+        scan(i);
+        all_scanned->arrive_and_wait();
+        merge(i);
+        all_merged->arrive_and_wait();
+        copy(i);
+    };
+    part_threads threads;
+    start_part_threads(threads, count, all_steps);
+    const auto here = [&](std::size_t i) { return i == 0 || !threads.threads[i].started; };
+    for (std::size_t i = 1; i < count; ++i) {
+        if (here(i)) {
+            all_scanned->arrive_and_drop();
+            all_merged->arrive_and_drop();
         }
-        merged.reserve(total);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t shift = i == 0 ? 0 : texts.take_over(scans[i].texts);
-            for (candidate c : scans[i].found) {
-                if (c.hits == 0) continue;  // merged into another thread's
-                c.text_start += shift;
-                merged.push_back(c);
-            }
-            scans[i] = part_scan{};
-        }
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> Oops, no memory... \n", true);
     }
-    set_line_candidates(std::move(merged), std::move(texts));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (here(i)) scan(i);
+    }
+    all_scanned->arrive_and_wait();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (here(i)) merge(i);
+    }
+    all_merged->arrive_and_wait();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (here(i)) copy(i);
+    }
+    join_part_threads(threads);
 }
 
 // The one pass over the datafile, in `parts` parts, or in as many as suit its size.
@@ -230,15 +298,23 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
                                     : std::min(part_count, MAX_PART_THREADS);
     part_plan plan{fd, size, part_count, threads, how};
     part_scans scans;
-    for_each_thread_in_two_steps(
-        threads, how, [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
-        [&](std::size_t i) {
-            if (threads > 1) merge_bucket(numbered_candidates(scans, threads), i);
-        });
-    for (std::size_t i = 0; i < threads; ++i) {
-        if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+    if (threads == 1) {
+        scan_parts(scans[0], 0, plan, words);
+        if (scans[0].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+        set_line_candidates(std::move(scans[0].found), std::move(scans[0].texts));
+        return;
     }
-    take_merged_candidates(scans, threads);
+    line_list merged;
+    const auto between = [&]() noexcept { make_room_for_line(merged, scans, threads); };
+    for_each_thread_in_three_steps(
+        threads, how, [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
+        [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
+        [&](std::size_t i) { copy_into_line(merged, scans[i], i); });
+    if (merged.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+    candidate_texts texts = std::move(scans[0].texts);
+    for (std::size_t i = 1; i < threads; ++i)
+        texts.take_over(scans[i].texts);  // with room made by make_room_for_line: no failure
+    set_line_candidates(std::move(merged.list), std::move(texts));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "adding_candidates.h"
 #include "start_and_end.h"
 
-std::vector<candidate> candidates;
+candidate_list candidates;
 
 namespace {
 
@@ -24,7 +24,7 @@ void start_candidate_list() {
     }
 }
 
-void set_line_candidates(std::vector<candidate> list, candidate_texts texts) {
+void set_line_candidates(candidate_list list, candidate_texts texts) {
     candidates = std::move(list);
     texts_of_candidates = std::move(texts);
     candidates_by_text.clear();  // the list's own order, not the index's, counts from here

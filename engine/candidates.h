@@ -7,24 +7,51 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "candidate_texts.h"
 
 // One answer that has collected hits while the current line is answered. Its text lies in
 // the candidates' text arena (candidate_text gives it).
+// Plain data, left uninitialised by a list that is sized before it is filled.
 struct candidate {
-    std::uint64_t text_start = 0;
-    std::uint32_t text_hash = 0;  // for the index, so that merging hashes nothing again
-    std::uint32_t hits = 0;
+    std::uint64_t text_start;
+    std::uint32_t text_hash;  // for the index, so that merging hashes nothing again
+    std::uint32_t hits;
     // Where the answer was first reported: the position of the word in the line in the top
     // 16 bits (a typed line holds at most 128 words), where the entry's line starts in the
     // file in the 48 below (first_report_of); or, as add_candidate lists them, the number
     // of candidates before it. Answering word by word reports candidates in this order, and
     // no two candidates share a first report (a line has one answer).
-    std::uint64_t first_report = 0;
+    std::uint64_t first_report;
 };
+
+// An allocator that leaves the values of a list made longer by resize() unwritten, so that
+// the threads that fill them take the page faults side by side.
+template <class T>
+struct uninitialised_allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = uninitialised_allocator<U>;
+    };
+    uninitialised_allocator() = default;
+    template <class U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+using candidate_list = std::vector<candidate, uninitialised_allocator<candidate>>;
 
 inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t line_start) {
     const std::uint64_t position = word_position < 0xFFFF ? word_position : 0xFFFF;
@@ -33,7 +60,7 @@ inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t li
 
 // The candidates of the line being answered, in no particular order until order_candidates;
 // numbered from 1 in the debug listing. Empty between lines.
-extern std::vector<candidate> candidates;
+extern candidate_list candidates;
 
 // Whether `a` was first reported before `b`.
 inline bool reported_before(const candidate& a, const candidate& b) {
@@ -51,7 +78,7 @@ std::string_view candidate_text(const candidate& c);
 void start_candidate_list();
 
 // Makes `list`, whose texts lie in `texts`, the line's candidates.
-void set_line_candidates(std::vector<candidate> list, candidate_texts texts);
+void set_line_candidates(candidate_list list, candidate_texts texts);
 
 // Records one keyword match for `answer`: the sink that lookup_word is given.
 void add_candidate(std::string_view answer);

@@ -1,12 +1,10 @@
 #include "reply.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "candidates.h"
 #include "edition_io.h"
-#include "start_and_end.h"
 #include "tie_break.h"
 
 std::string reply;
@@ -18,20 +16,6 @@ std::uint32_t max_hits() {
         most = std::max(most, c.hits);
     return most;
 }
-
-namespace {
-
-// The tie that the draw picks: the k-th of them in the order they were first reported, found
-// without ordering them all.
-const candidate& drawn_tie(std::vector<const candidate*>& ties) {
-    const std::size_t k = draw_tie(ties.size());
-    std::nth_element(
-        ties.begin(), ties.begin() + static_cast<std::ptrdiff_t>(k), ties.end(),
-        [](const candidate* a, const candidate* b) { return reported_before(*a, *b); });
-    return *ties[k];
-}
-
-}  // namespace
 
 void choose_reply() {
     if (debug_mode) {
@@ -49,20 +33,19 @@ void choose_reply() {
         reply = candidate_text(candidates[0]);
         return;
     }
+    // The ties to the front, then the one that the draw picks: the k-th of them in the order
+    // they were first reported, found in place without ordering them all (the list's own
+    // order no longer counts, and no list of ties is made).
     const std::uint32_t most = max_hits();
-    std::vector<const candidate*> ties;
-    try {
-        for (const candidate& c : candidates) {
-            if (c.hits == most) ties.push_back(&c);
-        }
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> What's that? No memory left.\n", true);
-    }
-    if (ties.empty()) {
+    const auto ties_end = std::partition(candidates.begin(), candidates.end(),
+                                         [most](const candidate& c) { return c.hits == most; });
+    const auto ties = static_cast<std::size_t>(ties_end - candidates.begin());
+    if (ties == 0) {
         reply.clear();
-    } else if (ties.size() == 1) {
-        reply = candidate_text(*ties[0]);
-    } else {
-        reply = candidate_text(drawn_tie(ties));
+        return;
     }
+    const std::size_t k = ties == 1 ? 0 : draw_tie(ties);
+    std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(k),
+                     ties_end, reported_before);
+    reply = candidate_text(candidates[k]);
 }
