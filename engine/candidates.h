@@ -62,10 +62,10 @@ inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t li
 // numbered from 1 in the debug listing. Empty between lines.
 extern candidate_list candidates;
 
-// Whether `a` was first reported before `b`.
-inline bool reported_before(const candidate& a, const candidate& b) {
+// Whether `a` was first reported before `b`: an object, so that the sorts inline it.
+inline constexpr auto reported_before = [](const candidate& a, const candidate& b) {
     return a.first_report < b.first_report;
-}
+};
 
 // Puts `candidates` in the order each answer was first reported.
 void order_candidates();
