@@ -35,7 +35,7 @@ constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {2 | 8, 2, 0,     0, 0,      0,
 // By high nibble: 0 for "\n", 2, 3 and 6 for the others, 7 for "|".
 constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {1, 0, 2, 4, 0, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0};
 
-inline bool is_delimiter_byte(unsigned char c) {
+constexpr bool is_delimiter_byte(unsigned char c) {
     return (LOW_NIBBLE_CLASSES[c & 15] & HIGH_NIBBLE_CLASSES[c >> 4] & CLASS_DELIMITERS) != 0;
 }
 

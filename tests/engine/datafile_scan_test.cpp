@@ -99,6 +99,8 @@ keyword_fingerprint every_keyword() {
                                      tables.second_high, tables.third_low, tables.third_high}) {
             std::fill(table, table + 16, 0xFF);
         }
+        for (unsigned char* table : {tables.first_bytes, tables.second_bytes, tables.third_bytes})
+            std::fill(table, table + 128, 0xFF);
     }
     std::fill(std::begin(fingerprint.bits), std::end(fingerprint.bits), ~std::uint64_t{0});
     return fingerprint;
@@ -129,8 +131,8 @@ std::vector<keyword_report> scanned_with(instruction_set set, int fd,
 // processor runs gives the same.
 std::vector<keyword_report> scanned(int fd, const std::vector<datafile_part>& parts) {
     const std::vector<keyword_report> reports = scanned_with(instruction_set_in_use(), fd, parts);
-    for (const instruction_set set :
-         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
         if (instruction_set_available(set)) {
             EXPECT_EQ(scanned_with(set, fd, parts), reports)
                 << "instruction set " << static_cast<int>(set);
@@ -278,8 +280,8 @@ TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
             });
             return reports;
         };
-        for (const instruction_set set :
-             {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+        for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                          instruction_set::avx512, instruction_set::avx512vbmi}) {
             if (!instruction_set_available(set)) continue;
             EXPECT_EQ(equal_to_typed(scanned_with(set, fd, {datafile_part{}}, fingerprint)),
                       equal_to_typed(every))
