@@ -47,9 +47,8 @@ void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word)
     if (group >= 8) fingerprint.pair_sets = 2;
     keyword_pair_tables& tables = fingerprint.pairs[group / 8];
     const auto bit = static_cast<unsigned char>(1u << (group % 8));
-    add_following_byte(tables.first_low, tables.first_high, tables.first_bytes, word, 0, bit);
-    add_following_byte(tables.second_low, tables.second_high, tables.second_bytes, word, 1, bit);
-    add_following_byte(tables.third_low, tables.third_high, tables.third_bytes, word, 2, bit);
+    for (std::size_t at = 0; at < KEYWORD_BYTES_TESTED; ++at)
+        add_following_byte(tables.low[at], tables.high[at], tables.bytes[at], word, at, bit);
     const std::uint32_t slot = fingerprint_slot(word.data(), word.size());
     fingerprint.bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
 }

@@ -16,27 +16,22 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // What a keyword must have to equal a typed word, cheap to test. The typed words are put in
 // groups by their first byte (once bit 5 of it is set, which folds A-Z to a-z, and a few
 // other bytes together), up to eight groups to each of two sets of tables: bit g of
-// first_low[n] and first_high[n] is set when a word of group g starts with a byte whose
-// low or high nibble is n, bit 5 set or not; the same for the second and third bytes (past
-// the word's end, every delimiter's nibbles just after it and every nibble further on).
+// low[0][n] and high[0][n] is set when a word of group g starts with a byte whose low or
+// high nibble is n, bit 5 set or not; the same for the bytes after it up to the fourth in
+// low[1..3] and high[1..3] (past the word's end, every delimiter's nibbles just after it
+// and every nibble further on). The same bits are also kept by whole byte, for the scans
+// that look up 128 entries at once: bit g of bytes[i][c] is set when byte c or c + 128 may
+// stand at i in a word of group g (the bytes from 128 on share the entries of 0 to 127).
 // The vector scans look these up for 64 bytes at once, with the second set only when more
 // than eight first bytes need it; only the keywords that begin with a typed word's first
-// byte, and second and third bytes close to ones of its group's, pass. A keyword start
-// that passes is then tested against one bit per hashed length, first two and last bytes
-// of a word: a keyword whose bit is clear equals no typed word. The same bits are also
-// kept by whole byte, for the scans that look up 128 entries at once: bit g of
-// first_bytes[c] is set when byte c or c + 128 may start a word of group g (the bytes from
-// 128 on share the entries of 0 to 127), and so on for the second and third bytes.
+// byte, and next bytes close to ones of its group's, pass. A keyword start that passes is
+// then tested against one bit per hashed length, first two and last bytes of a word: a
+// keyword whose bit is clear equals no typed word.
+inline constexpr std::size_t KEYWORD_BYTES_TESTED = 4;
 struct keyword_pair_tables {
-    unsigned char first_low[16] = {};
-    unsigned char first_high[16] = {};
-    unsigned char second_low[16] = {};
-    unsigned char second_high[16] = {};
-    unsigned char third_low[16] = {};
-    unsigned char third_high[16] = {};
-    unsigned char first_bytes[128] = {};
-    unsigned char second_bytes[128] = {};
-    unsigned char third_bytes[128] = {};
+    unsigned char low[KEYWORD_BYTES_TESTED][16] = {};
+    unsigned char high[KEYWORD_BYTES_TESTED][16] = {};
+    unsigned char bytes[KEYWORD_BYTES_TESTED][128] = {};
 };
 struct keyword_fingerprint {
     keyword_pair_tables pairs[2];

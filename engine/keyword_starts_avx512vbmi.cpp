@@ -34,35 +34,33 @@ constexpr byte_classes BYTE_CLASSES = [] {
     return classes;
 }();
 
-// The lookup tables of one scan: the byte classes, and the typed words' first three bytes.
+// The lookup tables of one scan: the byte classes, and the typed words' first bytes.
 struct scan_tables {
     byte_table classes;
-    byte_table firsts[2], seconds[2], thirds[2];
+    byte_table pairs[2][KEYWORD_BYTES_TESTED];
 };
 
 // The masks of the 64 bytes at p, with SETS sets of pair tables. Bytes from 128 on share
 // the entries of bytes 0 to 127: the pair tables hold both, and the classes leave them out.
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify(const char* p, const scan_tables& tables) {
-    const __m512i bytes = _mm512_loadu_si512(p);
-    const __m512i seconds = _mm512_loadu_si512(p + 1);
-    const __m512i thirds = _mm512_loadu_si512(p + 2);
-    const __mmask64 ascii = ~_mm512_movepi8_mask(bytes);
-    const __m512i classes = look_up(tables.classes, bytes);
+    static_assert(KEYWORD_BYTES_TESTED == 4);
+    const __m512i at[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1),
+                           _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
+    const __mmask64 ascii = _mm512_testn_epi8_mask(at[0], _mm512_set1_epi8(-128));
+    const __m512i classes = look_up(tables.classes, at[0]);
     const auto has = [&](unsigned char bits) {
         return static_cast<std::uint64_t>(
             _mm512_mask_test_epi8_mask(ascii, classes, _mm512_set1_epi8(static_cast<char>(bits))));
     };
-    // Each byte and the two after it, against the typed words' first three bytes.
-    __m512i pair_classes = _mm512_setzero_si512();
+    // Each byte and the ones after it, against the typed words' first bytes.
+    std::uint64_t pairs = 0;
     for (int set = 0; set < SETS; ++set) {
-        const __m512i both = _mm512_and_si512(look_up(tables.firsts[set], bytes),
-                                              look_up(tables.seconds[set], seconds));
-        pair_classes = _mm512_ternarylogic_epi32(pair_classes, both,
-                                                 look_up(tables.thirds[set], thirds), 0xF8);
+        const auto entries = [&](std::size_t i) { return look_up(tables.pairs[set][i], at[i]); };
+        const __m512i first_three = _mm512_ternarylogic_epi32(entries(0), entries(1), entries(2),
+                                                              0x80);  // a & b & c
+        pairs |= _mm512_test_epi8_mask(first_three, entries(3));
     }
-    const auto pairs =
-        static_cast<std::uint64_t>(_mm512_test_epi8_mask(pair_classes, pair_classes));
     return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), pairs};
 }
 
@@ -71,14 +69,13 @@ template <int SETS>
 void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::size_t end,
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink) {
-    const keyword_pair_tables& one = fingerprint.pairs[0];
-    const keyword_pair_tables& two = fingerprint.pairs[1];
-    const scan_tables tables{byte_table_of(BYTE_CLASSES.of),
-                             {byte_table_of(one.first_bytes), byte_table_of(two.first_bytes)},
-                             {byte_table_of(one.second_bytes), byte_table_of(two.second_bytes)},
-                             {byte_table_of(one.third_bytes), byte_table_of(two.third_bytes)}};
-    scan_blocks_with_pair_sets(text, begin, end, fingerprint, sink,
-                               [&]<int SETS>(const char* p, std::integral_constant<int, SETS>) {
-                                   return classify<SETS>(p, tables);
-                               });
+    scan_tables tables{byte_table_of(BYTE_CLASSES.of), {}};
+    for (int set = 0; set < 2; ++set) {
+        for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i)
+            tables.pairs[set][i] = byte_table_of(fingerprint.pairs[set].bytes[i]);
+    }
+    scan_blocks_with_pair_sets(
+        text, begin, end, fingerprint, sink,
+        [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
+            __attribute__((always_inline)) { return classify<SETS>(p, tables); });
 }

@@ -68,8 +68,8 @@ inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_
     return length;
 }
 
-// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] and
-// p[65] too). The loop over the blocks holds no call and no branch but the rare ones (a word
+// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] to
+// p[66] too). The loop over the blocks holds no call and no branch but the rare ones (a word
 // start that passes the pairs, a third block without a line end); the last block of a run,
 // the only one that may reach past it, has a copy of the loop's body of its own.
 template <class Classify>
@@ -89,7 +89,8 @@ template <class Classify>
     block_masks next = classify(text + begin);
     // Scans the block at `base`; gives the count of reports in `found` after it (passed by
     // value, so that the stores into `found` do not keep it in memory).
-    const auto scan_block = [&](std::size_t base, std::size_t count, auto reaches_past_run) {
+    const auto scan_block = [&](std::size_t base, std::size_t count, auto reaches_past_run)
+        __attribute__((always_inline)) {
         block_masks now = next;
         next = classify(text + base + 64);
         if constexpr (decltype(reaches_past_run)::value) {  // bytes past the run: delimiters
@@ -145,11 +146,15 @@ template <class Classify>
     const char* text, std::size_t begin, std::size_t end, const keyword_fingerprint& fingerprint,
     const keyword_start_sink& sink, Classify classify) {
     if (fingerprint.pair_sets == 1) {
-        scan_blocks(text, begin, end, fingerprint, sink,
-                    [&](const char* p) { return classify(p, std::integral_constant<int, 1>{}); });
+        scan_blocks(
+            text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
+                return classify(p, std::integral_constant<int, 1>{});
+            });
     } else {
-        scan_blocks(text, begin, end, fingerprint, sink,
-                    [&](const char* p) { return classify(p, std::integral_constant<int, 2>{}); });
+        scan_blocks(
+            text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
+                return classify(p, std::integral_constant<int, 2>{});
+            });
     }
 }
 

@@ -95,12 +95,11 @@ using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
 keyword_fingerprint every_keyword() {
     keyword_fingerprint fingerprint;
     for (keyword_pair_tables& tables : fingerprint.pairs) {
-        for (unsigned char* table : {tables.first_low, tables.first_high, tables.second_low,
-                                     tables.second_high, tables.third_low, tables.third_high}) {
-            std::fill(table, table + 16, 0xFF);
+        for (std::size_t at = 0; at < KEYWORD_BYTES_TESTED; ++at) {
+            std::fill(std::begin(tables.low[at]), std::end(tables.low[at]), 0xFF);
+            std::fill(std::begin(tables.high[at]), std::end(tables.high[at]), 0xFF);
+            std::fill(std::begin(tables.bytes[at]), std::end(tables.bytes[at]), 0xFF);
         }
-        for (unsigned char* table : {tables.first_bytes, tables.second_bytes, tables.third_bytes})
-            std::fill(table, table + 128, 0xFF);
     }
     std::fill(std::begin(fingerprint.bits), std::end(fingerprint.bits), ~std::uint64_t{0});
     return fingerprint;
