@@ -80,8 +80,9 @@ template <class Classify>
     // block ended within an answer (never both: a line end at bit 63 ends the answer).
     std::uint64_t answer_from_bit_0 = 1;                     // the run starts a line
     std::uint64_t previous_splits = std::uint64_t{1} << 63;  // a delimiter or answer before
-    // Bit i tells whether the block i blocks back has no line end (the run starts a line).
-    std::uint64_t without_line_end = 0;
+    // Where the last block with a line end starts (the run starts a line: the block before
+    // it counts as one).
+    std::size_t last_line_end_block = begin - 64;
     // The reports of up to WINDOW bytes are gathered before they are handed on: at most
     // one word start in two bytes, and one long line in 64.
     constexpr std::size_t WINDOW = 4096;
@@ -100,21 +101,22 @@ template <class Classify>
             now.delimiters |= ~inside;
         }
         // A line's answer runs from its start to its first "|", or to its line end when it
-        // has none: subtracting the line starts from the stops sets exactly those bits.
-        const std::uint64_t starts = (now.line_ends << 1) | answer_from_bit_0;
+        // has none: subtracting the line starts from the stops sets exactly those bits. (The
+        // bits added never meet a set bit, so the sums are ors, each one instruction.)
+        const std::uint64_t starts = (now.line_ends << 1) + answer_from_bit_0;
         const std::uint64_t stops = now.bars | now.line_ends;
         std::uint64_t difference;
         const bool answer_goes_on = __builtin_sub_overflow(stops, starts, &difference);
-        answer_from_bit_0 = (now.line_ends >> 63) | answer_goes_on;
+        answer_from_bit_0 = (now.line_ends >> 63) + answer_goes_on;
         const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
         // A keyword starts after a delimiter or after the "|" that ends the answer.
         const std::uint64_t splits = now.delimiters | answers;
-        std::uint64_t word_starts = ~splits & ((splits << 1) | (previous_splits >> 63)) & now.pairs;
+        std::uint64_t word_starts = ~splits & ((splits << 1) + (previous_splits >> 63)) & now.pairs;
         previous_splits = splits;
 
         // Without a branch on the line ends, which half the blocks have.
-        without_line_end = without_line_end << 1 | (now.line_ends == 0);
-        if ((without_line_end & 15) == 7) [[unlikely]]  // the third block in a row
+        last_line_end_block = now.line_ends ? base : last_line_end_block;
+        if (base - last_line_end_block == 3 * 64) [[unlikely]]  // the third block in a row
             found[count++] = {base, 0};
         const char* const block = text + base;
         while (word_starts)
