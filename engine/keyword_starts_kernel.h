@@ -80,9 +80,9 @@ template <class Classify>
     // block ended within an answer (never both: a line end at bit 63 ends the answer).
     std::uint64_t answer_from_bit_0 = 1;                     // the run starts a line
     std::uint64_t previous_splits = std::uint64_t{1} << 63;  // a delimiter or answer before
-    // Where the last block with a line end starts (the run starts a line: the block before
-    // it counts as one).
-    std::size_t last_line_end_block = begin - 64;
+    // Bit i tells whether the block i blocks back has no line end, for the last four (the
+    // run starts a line).
+    std::uint64_t without_line_end = 0;
     // The reports of up to WINDOW bytes are gathered before they are handed on: at most
     // one word start in two bytes, and one long line in 64.
     constexpr std::size_t WINDOW = 4096;
@@ -115,8 +115,8 @@ template <class Classify>
         previous_splits = splits;
 
         // Without a branch on the line ends, which half the blocks have.
-        last_line_end_block = now.line_ends ? base : last_line_end_block;
-        if (base - last_line_end_block == 3 * 64) [[unlikely]]  // the third block in a row
+        without_line_end = (without_line_end << 1 | (now.line_ends == 0)) & 15;
+        if (without_line_end == 7) [[unlikely]]  // the third block in a row
             found[count++] = {base, 0};
         const char* const block = text + base;
         while (word_starts)
