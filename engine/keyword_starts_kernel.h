@@ -19,7 +19,7 @@ struct block_masks {
     std::uint64_t line_ends;
     std::uint64_t bars;        // "|"
     std::uint64_t delimiters;  // the word splitter's, the line end included
-    std::uint64_t pairs;  // where a typed word's first two bytes may start (all bits: untested)
+    std::uint64_t pairs;       // where a typed word's first bytes may start (all bits: untested)
 };
 
 // The byte classes that the vector classifiers look up by nibble: a byte is in a class

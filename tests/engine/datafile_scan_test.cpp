@@ -244,11 +244,12 @@ TEST_F(DatafileParts, NthPartsCoverTheFileWithoutGapsOrOverlaps) {
 
 TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
     // Words of every first byte and case, so that the typed words fill one set of pair
-    // tables, two, and more than two can hold one first byte each.
+    // tables, two, and more than two can hold one first byte each; of one to five bytes,
+    // so that each byte the tables hold is a word's own, a delimiter after it, or any.
     std::mt19937 rng(13);
     std::vector<std::string> vocabulary;
     for (const char first : std::string("aAbBcdefghijklmnopqrstuvwxyzZ019_\x80\xc3\xff|")) {
-        for (const char* rest : {"", "a", "E", "ne", "\xbc", "|b"})
+        for (const char* rest : {"", "a", "E", "ne", "\xbc", "|b", "nE\xbc", "a|bC"})
             vocabulary.push_back(first + std::string(rest));
     }
     std::string content;
