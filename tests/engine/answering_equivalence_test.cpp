@@ -184,8 +184,8 @@ exchange handled(candidate_collector collect, std::string line, unsigned seed) {
 
 std::vector<instruction_set> available_instruction_sets() {
     std::vector<instruction_set> sets;
-    for (const instruction_set set :
-         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
         if (instruction_set_available(set)) sets.push_back(set);
     }
     return sets;
@@ -199,6 +199,8 @@ std::string set_name(instruction_set set) {
             return "AVX2";
         case instruction_set::avx512:
             return "AVX-512";
+        case instruction_set::avx512vbmi:
+            return "AVX-512VBMI";
     }
     return "?";
 }
