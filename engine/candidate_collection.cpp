@@ -21,7 +21,8 @@
 // With one thread, the scan's list is the line's. With several, each thread scans parts
 // into a list of its own; then each merges one bucket of answer hashes over all the lists
 // (an answer found by several threads lives on in one list, the others' copies left with
-// no hits); then each copies what lives on in its own list into the line's, side by side.
+// no hits); then each moves the texts' starts of its list to where the joined arena will
+// have them, and the lists are the line's.
 
 namespace {
 
@@ -182,58 +183,42 @@ void merge_bucket(part_scans& scans, std::size_t threads, std::size_t bucket) {
     }
 }
 
-// The line's list once every bucket is merged: room for what lives on in every thread's
-// list, with where each thread's share of it starts, and the texts' starts as they will be
-// once the threads' arenas are one.
-struct line_list {
-    candidate_list list;
-    std::array<std::size_t, MAX_PART_THREADS> starts{};
-    std::array<std::uint64_t, MAX_PART_THREADS> text_shifts{};
+// Where each thread's texts will start once the threads' arenas are one, worked out once
+// every bucket is merged, with room made for all the chunks in the first arena.
+struct text_shifts {
+    std::array<std::uint64_t, MAX_PART_THREADS> shifts{};
     bool out_of_memory = false;
 };
 
-void make_room_for_line(line_list& line, part_scans& scans, std::size_t threads) noexcept {
-    std::size_t total = 0;
+void make_room_for_texts(text_shifts& texts, part_scans& scans, std::size_t threads) noexcept {
     std::uint64_t shift = 0;
     for (std::size_t i = 0; i < threads; ++i) {
-        if (scans[i].out_of_memory) line.out_of_memory = true;
-        std::size_t gone = 0;
-        for (std::size_t b = 0; b < threads; ++b)
-            gone += scans[b].merged_away[i];
-        line.starts[i] = total;
-        total += scans[i].found.size() - gone;
-        line.text_shifts[i] = shift;
+        if (scans[i].out_of_memory) texts.out_of_memory = true;
+        texts.shifts[i] = shift;
         shift += scans[i].texts.chunks.size() * candidate_texts::CHUNK_BYTES;
     }
-    if (line.out_of_memory) return;
+    if (texts.out_of_memory) return;
     try {
-        line.list.resize(total);  // left unwritten: the threads fill it
-        // Room for every thread's chunks in the first's, so that joining them cannot fail.
+        // So that joining the arenas cannot fail.
         scans[0].texts.chunks.reserve(shift / candidate_texts::CHUNK_BYTES);
     } catch (const std::bad_alloc&) {
-        line.out_of_memory = true;
+        texts.out_of_memory = true;
     }
 }
 
-// Copies what lives on in thread i's list into its share of the line's, and lets the list
-// go.
-void copy_into_line(line_list& line, part_scan& scan, std::size_t i) {
-    if (line.out_of_memory) return;
-    candidate* to = line.list.data() + line.starts[i];
-    for (candidate c : scan.found) {
-        if (c.hits == 0) continue;  // merged into another thread's
-        c.text_start += line.text_shifts[i];
-        *to++ = c;
-    }
-    scan.found = candidate_list{};
+// Makes the starts of thread i's texts what they will be in the joined arena.
+void shift_texts(const text_shifts& texts, part_scan& scan, std::size_t i) {
+    if (texts.out_of_memory || texts.shifts[i] == 0) return;
+    for (candidate& c : scan.found)
+        c.text_start += texts.shifts[i];
 }
 
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
-// thread has merged, between(), on one thread; then copy(i). Side by side, thread 0 being
+// thread has merged, between(), on one thread; then last(i). Side by side, thread 0 being
 // this one, the work of a thread that cannot be started done here; or all here in turn.
-template <class Scan, class Merge, class Between, class Copy>
+template <class Scan, class Merge, class Between, class Last>
 void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const Scan& scan,
-                                    const Merge& merge, const Between& between, const Copy& copy) {
+                                    const Merge& merge, const Between& between, const Last& last) {
     std::optional<std::barrier<>> all_scanned;
     std::optional<std::barrier<Between>> all_merged;
     if (how == part_scanning::side_by_side && count > 1) {
@@ -251,7 +236,7 @@ void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const 
             merge(i);
         between();
         for (std::size_t i = 0; i < count; ++i)
-            copy(i);
+            last(i);
         return;
     }
     const auto all_steps = [&](std::size_t i) {
@@ -259,7 +244,7 @@ void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const 
         all_scanned->arrive_and_wait();
         merge(i);
         all_merged->arrive_and_wait();
-        copy(i);
+        last(i);
     };
     part_threads threads;
     start_part_threads(threads, count, all_steps);
@@ -279,7 +264,7 @@ void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const 
     }
     all_merged->arrive_and_wait();
     for (std::size_t i = 0; i < count; ++i) {
-        if (here(i)) copy(i);
+        if (here(i)) last(i);
     }
     join_part_threads(threads);
 }
@@ -301,20 +286,34 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
     if (threads == 1) {
         scan_parts(scans[0], 0, plan, words);
         if (scans[0].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
-        set_line_candidates(std::move(scans[0].found), std::move(scans[0].texts));
+        std::vector<candidate_list> lists;
+        try {
+            lists.push_back(std::move(scans[0].found));
+        } catch (const std::bad_alloc&) {
+            out_of_memory(">> Oops, no memory... \n", true);
+        }
+        set_line_candidates(std::move(lists), std::move(scans[0].texts));
         return;
     }
-    line_list merged;
-    const auto between = [&]() noexcept { make_room_for_line(merged, scans, threads); };
+    text_shifts shifts;
+    const auto between = [&]() noexcept { make_room_for_texts(shifts, scans, threads); };
     for_each_thread_in_three_steps(
         threads, how, [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
         [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
-        [&](std::size_t i) { copy_into_line(merged, scans[i], i); });
-    if (merged.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+        [&](std::size_t i) { shift_texts(shifts, scans[i], i); });
+    if (shifts.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+    std::vector<candidate_list> lists;
+    try {
+        lists.reserve(threads);
+    } catch (const std::bad_alloc&) {
+        out_of_memory(">> Oops, no memory... \n", true);
+    }
     candidate_texts texts = std::move(scans[0].texts);
-    for (std::size_t i = 1; i < threads; ++i)
-        texts.take_over(scans[i].texts);  // with room made by make_room_for_line: no failure
-    set_line_candidates(std::move(merged.list), std::move(texts));
+    for (std::size_t i = 0; i < threads; ++i) {
+        if (i > 0) texts.take_over(scans[i].texts);  // room made by make_room_for_texts
+        lists.push_back(std::move(scans[i].found));
+    }
+    set_line_candidates(std::move(lists), std::move(texts));
 }
 
 }  // namespace

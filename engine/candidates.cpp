@@ -6,11 +6,11 @@
 #include "adding_candidates.h"
 #include "start_and_end.h"
 
-candidate_list candidates;
+std::vector<candidate_list> candidate_lists;
 
 namespace {
 
-candidate_index candidates_by_text;  // the candidates by text while add_candidate fills them
+candidate_index candidates_by_text;  // the first list by text while add_candidate fills it
 candidate_texts texts_of_candidates;
 
 }  // namespace
@@ -18,28 +18,55 @@ candidate_texts texts_of_candidates;
 void start_candidate_list() {
     release_candidates();
     try {
-        candidates.reserve(16);
+        candidate_lists.resize(1);
+        candidate_lists[0].reserve(16);
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, incredible low memory ! \n", false);
     }
 }
 
-void set_line_candidates(candidate_list list, candidate_texts texts) {
-    candidates = std::move(list);
+void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts) {
+    candidate_lists = std::move(lists);
     texts_of_candidates = std::move(texts);
-    candidates_by_text.clear();  // the list's own order, not the index's, counts from here
+    candidates_by_text.clear();
 }
 
 void release_candidates() {
-    candidates.clear();
-    candidates.shrink_to_fit();
+    candidate_lists.clear();
+    candidate_lists.shrink_to_fit();
     candidates_by_text.clear();
     texts_of_candidates = candidate_texts{};
 }
 
-void order_candidates() {
-    if (!std::is_sorted(candidates.begin(), candidates.end(), reported_before)) {
-        std::sort(candidates.begin(), candidates.end(), reported_before);
+std::size_t candidate_count() {
+    std::size_t count = 0;
+    for_each_candidate([&](const candidate&) { ++count; });
+    return count;
+}
+
+void for_each_candidate_in_report_order(
+    const std::function<void(std::size_t number, const candidate& c)>& visit) {
+    // Each list in order, then the earliest of the lists' next candidates each time.
+    std::vector<const candidate*> next, ends;
+    for (candidate_list& list : candidate_lists) {
+        if (!std::is_sorted(list.begin(), list.end(), reported_before)) {
+            std::sort(list.begin(), list.end(), reported_before);
+        }
+        next.push_back(list.data());
+        ends.push_back(list.data() + list.size());
+    }
+    for (std::size_t number = 0;;) {
+        std::size_t earliest = next.size();
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            while (next[i] != ends[i] && next[i]->hits == 0)
+                ++next[i];
+            if (next[i] != ends[i] &&
+                (earliest == next.size() || reported_before(*next[i], *next[earliest]))) {
+                earliest = i;
+            }
+        }
+        if (earliest == next.size()) return;
+        visit(number++, *next[earliest]++);
     }
 }
 
@@ -48,10 +75,11 @@ std::string_view candidate_text(const candidate& c) {
 }
 
 void add_candidate(std::string_view answer) {
+    candidate_list& list = candidate_lists[0];
     try {
         // Listed in report order: a new candidate's first report is the count before it.
-        add_to_candidate(candidates, texts_of_candidates, candidates_by_text,
-                         match{answer, 1, candidates.size()});
+        add_to_candidate(list, texts_of_candidates, candidates_by_text,
+                         match{answer, 1, list.size()});
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -58,29 +59,47 @@ inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t li
     return position << 48 | (line_start & ((std::uint64_t{1} << 48) - 1));
 }
 
-// The candidates of the line being answered, in no particular order until order_candidates;
-// numbered from 1 in the debug listing. Empty between lines.
-extern candidate_list candidates;
+// The candidates of the line being answered, in lists: one, or one for each thread that
+// scanned a part of the datafile, as they were left, in no particular order. A candidate
+// with no hits is none (its hits went to the same answer's candidate in another list).
+// Empty between lines.
+extern std::vector<candidate_list> candidate_lists;
+
+// Calls visit(c) for every candidate of the line, in no particular order.
+template <class Visit>
+void for_each_candidate(const Visit& visit) {
+    for (const candidate_list& list : candidate_lists) {
+        for (const candidate& c : list) {
+            if (c.hits != 0) visit(c);
+        }
+    }
+}
+
+// How many candidates the line has.
+std::size_t candidate_count();
 
 // Whether `a` was first reported before `b`: an object, so that the sorts inline it.
 inline constexpr auto reported_before = [](const candidate& a, const candidate& b) {
     return a.first_report < b.first_report;
 };
 
-// Puts `candidates` in the order each answer was first reported.
-void order_candidates();
+// Calls visit(c) for every candidate in the order each answer was first reported, numbered
+// from 0 (the debug listing numbers them from 1). Puts each list in that order to do so.
+void for_each_candidate_in_report_order(
+    const std::function<void(std::size_t number, const candidate& c)>& visit);
 
-// The text of one of `candidates`.
+// The text of a candidate.
 std::string_view candidate_text(const candidate& c);
 
-// Empties the list and makes room in it, as answering a line begins. Out of memory, the
-// program ends (out_of_memory).
+// Empties the lists and makes room in the first, as answering a line begins. Out of memory,
+// the program ends (out_of_memory).
 void start_candidate_list();
 
-// Makes `list`, whose texts lie in `texts`, the line's candidates.
-void set_line_candidates(candidate_list list, candidate_texts texts);
+// Makes `lists`, whose texts lie in `texts`, the line's candidates.
+void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts);
 
-// Records one keyword match for `answer`: the sink that lookup_word is given.
+// Records one keyword match for `answer` in the first list: the sink that lookup_word is
+// given.
 void add_candidate(std::string_view answer);
 
 // Releases the candidate list (between lines it is empty; close_engine calls it too).

@@ -98,9 +98,9 @@ std::vector<counted_answer> model_candidates(std::string_view datafile, std::str
 
 std::vector<counted_answer> current_candidates() {
     std::vector<counted_answer> result;
-    order_candidates();
-    for (const candidate& c : candidates)
+    for_each_candidate_in_report_order([&](std::size_t, const candidate& c) {
         result.push_back({std::string(candidate_text(c)), c.hits});
+    });
     return result;
 }
 
