@@ -214,8 +214,9 @@ void shift_texts(const text_shifts& texts, part_scan& scan, std::size_t i) {
 }
 
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
-// thread has merged, between(), on one thread; then last(i). Side by side, thread 0 being
-// this one, the work of a thread that cannot be started done here; or all here in turn.
+// thread has merged, between(), on one thread; then last(i). Side by side on threads of
+// their own while this one waits, the work of a thread that cannot be started done here in
+// its place; or all here in turn.
 template <class Scan, class Merge, class Between, class Last>
 void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const Scan& scan,
                                     const Merge& merge, const Between& between, const Last& last) {
@@ -248,23 +249,28 @@ void for_each_thread_in_three_steps(std::size_t count, part_scanning how, const 
     };
     part_threads threads;
     start_part_threads(threads, count, all_steps);
-    const auto here = [&](std::size_t i) { return i == 0 || !threads.threads[i].started; };
-    for (std::size_t i = 1; i < count; ++i) {
-        if (here(i)) {
+    // This thread stands in for those that did not start: for the barriers, as one of them,
+    // the others dropped (before it arrives, no step can go on without their work).
+    bool stands_in = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (threads.threads[i].started) continue;
+        if (stands_in) {
             all_scanned->arrive_and_drop();
             all_merged->arrive_and_drop();
         }
+        stands_in = true;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (here(i)) scan(i);
-    }
-    all_scanned->arrive_and_wait();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (here(i)) merge(i);
-    }
-    all_merged->arrive_and_wait();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (here(i)) last(i);
+    if (stands_in) {
+        const auto here = [&](const auto& step) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!threads.threads[i].started) step(i);
+            }
+        };
+        here(scan);
+        all_scanned->arrive_and_wait();
+        here(merge);
+        all_merged->arrive_and_wait();
+        here(last);
     }
     join_part_threads(threads);
 }

@@ -63,7 +63,7 @@ void start_each_part_thread(part_threads& threads, std::size_t count) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    for (std::size_t i = 1; i < count && i < MAX_PART_THREADS; ++i) {
+    for (std::size_t i = 0; i < count && i < MAX_PART_THREADS; ++i) {
         part_threads::thread& t = threads.threads[i];
         t = {&threads, i, {}, false};
         pthread_attr_t attributes;

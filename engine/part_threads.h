@@ -9,10 +9,12 @@
 #include <array>
 #include <cstddef>
 
-// At most this many threads scan side by side (the calling thread among them).
+// At most this many threads scan side by side. The calling thread hands the work out and
+// waits: working beside them, it kept the first thread it started from its processor until
+// it stopped, as the scheduler placed that thread there.
 inline constexpr std::size_t MAX_PART_THREADS = 32;
 
-// The threads of one scan: thread i (from 1) runs work(i); the calling thread is number 0.
+// The threads of one scan: thread i (from 0) runs work(i).
 struct part_threads {
     struct thread {
         part_threads* owner = nullptr;
@@ -25,14 +27,14 @@ struct part_threads {
     std::array<thread, MAX_PART_THREADS> threads{};
 };
 
-// Starts threads 1 to count - 1 on `threads.run`; one that cannot be started (no memory, no
+// Starts threads 0 to count - 1 on `threads.run`; one that cannot be started (no memory, no
 // thread to be had) is left not `started`, for the caller to do its work.
 void start_each_part_thread(part_threads& threads, std::size_t count);
 
 // Waits for every started thread to end.
 void join_part_threads(part_threads& threads);
 
-// Starts work(i) for each i from 1 to count - 1 (at most MAX_PART_THREADS - 1). `work` must
+// Starts work(i) for each i from 0 to count - 1 (at most MAX_PART_THREADS). `work` must
 // outlive the threads: join them before it goes.
 template <class Work>
 void start_part_threads(part_threads& threads, std::size_t count, const Work& work) {
