@@ -25,13 +25,16 @@ std::size_t stack_stride = 0;  // a stack and its guard page
 // Once, before the first thread starts: the stacks, and one memory arena for all threads.
 // The scanning threads allocate rarely (a list or a text chunk that grows); an arena of
 // their own would be mapped, and partly unmapped again, as each first allocates, which
-// stalls the threads already scanning, and each would keep memory of its own.
+// stalls the threads already scanning, and each would keep memory of its own. The one
+// arena's heap grows 16 MiB at a time (address space only, until a page is used): grown
+// 128 KiB at a time, the threads waited for it to grow about as long as they scanned.
 void prepare_threads() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, 16 << 20);
 #endif
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     stack_stride = page + STACK_BYTES;
