@@ -69,8 +69,7 @@ std::size_t bucket_of(std::uint32_t hash, std::size_t buckets) {
 void sort_by_bucket(part_scan& scan, std::size_t buckets) {
     candidate_list& found = scan.found;
     std::array<std::size_t, MAX_PART_THREADS + 1> starts{};
-    for (const candidate& c : found)
-        ++starts[bucket_of(c.text_hash, buckets) + 1];
+    found.for_each([&](const candidate& c) { ++starts[bucket_of(c.text_hash, buckets) + 1]; });
     for (std::size_t b = 0; b < buckets; ++b)
         starts[b + 1] += starts[b];
     std::array<std::size_t, MAX_PART_THREADS> next{};
@@ -209,8 +208,7 @@ void make_room_for_texts(text_shifts& texts, part_scans& scans, std::size_t thre
 // Makes the starts of thread i's texts what they will be in the joined arena.
 void shift_texts(const text_shifts& texts, part_scan& scan, std::size_t i) {
     if (texts.out_of_memory || texts.shifts[i] == 0) return;
-    for (candidate& c : scan.found)
-        c.text_start += texts.shifts[i];
+    scan.found.for_each([&](candidate& c) { c.text_start += texts.shifts[i]; });
 }
 
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every

@@ -38,8 +38,8 @@ struct candidate_index {
     }
 
     // The slot of the candidate with this text, numbered by its place in `list`.
-    slot& find(const candidate_list& list, const candidate_texts& texts,
-               std::string_view text, std::uint32_t hash) {
+    slot& find(const candidate_list& list, const candidate_texts& texts, std::string_view text,
+               std::uint32_t hash) {
         return find_by(hash, [&](std::uint32_t number) {
             return texts.text(list[number - 1].text_start) == text;
         });

@@ -19,7 +19,7 @@ void start_candidate_list() {
     release_candidates();
     try {
         candidate_lists.resize(1);
-        candidate_lists[0].reserve(16);
+        candidate_lists[0].make_room();
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, incredible low memory ! \n", false);
     }
@@ -46,28 +46,13 @@ std::size_t candidate_count() {
 
 void for_each_candidate_in_report_order(
     const std::function<void(std::size_t number, const candidate& c)>& visit) {
-    // Each list in order, then the earliest of the lists' next candidates each time.
-    std::vector<const candidate*> next, ends;
-    for (candidate_list& list : candidate_lists) {
-        if (!std::is_sorted(list.begin(), list.end(), reported_before)) {
-            std::sort(list.begin(), list.end(), reported_before);
-        }
-        next.push_back(list.data());
-        ends.push_back(list.data() + list.size());
-    }
-    for (std::size_t number = 0;;) {
-        std::size_t earliest = next.size();
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            while (next[i] != ends[i] && next[i]->hits == 0)
-                ++next[i];
-            if (next[i] != ends[i] &&
-                (earliest == next.size() || reported_before(*next[i], *next[earliest]))) {
-                earliest = i;
-            }
-        }
-        if (earliest == next.size()) return;
-        visit(number++, *next[earliest]++);
-    }
+    std::vector<const candidate*> ordered;
+    ordered.reserve(candidate_count());
+    for_each_candidate([&](const candidate& c) { ordered.push_back(&c); });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const candidate* a, const candidate* b) { return reported_before(*a, *b); });
+    for (std::size_t number = 0; number < ordered.size(); ++number)
+        visit(number, *ordered[number]);
 }
 
 std::string_view candidate_text(const candidate& c) {

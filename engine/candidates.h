@@ -9,16 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "candidate_texts.h"
 
 // One answer that has collected hits while the current line is answered. Its text lies in
 // the candidates' text arena (candidate_text gives it).
-// Plain data, left uninitialised by a list that is sized before it is filled.
+// Plain data: a list makes its chunks without writing them.
 struct candidate {
     std::uint64_t text_start;
     std::uint32_t text_hash;  // for the index, so that merging hashes nothing again
@@ -31,28 +29,38 @@ struct candidate {
     std::uint64_t first_report;
 };
 
-// An allocator that leaves the values of a list made longer by resize() unwritten, so that
-// the threads that fill them take the page faults side by side.
-template <class T>
-struct uninitialised_allocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = uninitialised_allocator<U>;
-    };
-    uninitialised_allocator() = default;
-    template <class U>
-    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
+// A list of candidates in chunks of a fixed size that never move: growing it copies
+// nothing, and it takes the memory of what it holds and of one chunk more at most (a list
+// grown by copying had room to spare, and left the copies it outgrew behind).
+struct candidate_list {
+    static constexpr std::size_t CHUNK = 1024;
+    std::vector<std::unique_ptr<candidate[]>> chunks;
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    candidate& operator[](std::size_t i) { return chunks[i / CHUNK][i % CHUNK]; }
+    const candidate& operator[](std::size_t i) const { return chunks[i / CHUNK][i % CHUNK]; }
+
+    // Makes room for one more; may throw std::bad_alloc, and then nothing changes.
+    void make_room() {
+        if (count < chunks.size() * CHUNK) return;
+        chunks.reserve(chunks.size() + 1);
+        chunks.push_back(std::make_unique_for_overwrite<candidate[]>(CHUNK));
     }
-    template <class U, class... Arguments>
-    void construct(U* at, Arguments&&... arguments) {
-        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    // Adds `c` at the end, where make_room made room.
+    void push_back(const candidate& c) { (*this)[count++] = c; }
+
+    // Calls visit(c) for each candidate in turn.
+    template <class Visit>
+    void for_each(const Visit& visit) {
+        for (std::size_t start = 0; start < count; start += CHUNK) {
+            candidate* const chunk = chunks[start / CHUNK].get();
+            const std::size_t in_chunk = count - start < CHUNK ? count - start : CHUNK;
+            for (std::size_t k = 0; k < in_chunk; ++k)
+                visit(chunk[k]);
+        }
     }
 };
-
-using candidate_list = std::vector<candidate, uninitialised_allocator<candidate>>;
 
 inline std::uint64_t first_report_of(std::size_t word_position, std::uint64_t line_start) {
     const std::uint64_t position = word_position < 0xFFFF ? word_position : 0xFFFF;
@@ -68,10 +76,10 @@ extern std::vector<candidate_list> candidate_lists;
 // Calls visit(c) for every candidate of the line, in no particular order.
 template <class Visit>
 void for_each_candidate(const Visit& visit) {
-    for (const candidate_list& list : candidate_lists) {
-        for (const candidate& c : list) {
+    for (candidate_list& list : candidate_lists) {
+        list.for_each([&](const candidate& c) {
             if (c.hits != 0) visit(c);
-        }
+        });
     }
 }
 
@@ -84,7 +92,7 @@ inline constexpr auto reported_before = [](const candidate& a, const candidate& 
 };
 
 // Calls visit(c) for every candidate in the order each answer was first reported, numbered
-// from 0 (the debug listing numbers them from 1). Puts each list in that order to do so.
+// from 0 (the debug listing numbers them from 1). May throw std::bad_alloc.
 void for_each_candidate_in_report_order(
     const std::function<void(std::size_t number, const candidate& c)>& visit);
 
