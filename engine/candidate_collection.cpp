@@ -17,6 +17,7 @@
 #include "line_words.h"
 #include "part_threads.h"
 #include "start_and_end.h"
+#include "tie_census.h"
 
 // With one thread, the scan's list is the line's. With several, each thread scans parts
 // into a list of its own; then each merges one bucket of answer hashes over all the lists
@@ -36,8 +37,11 @@ struct part_scan {
     // bucket_starts[b] to bucket_starts[b + 1].
     std::array<std::size_t, MAX_PART_THREADS + 1> bucket_starts{};
     // As the thread merges its bucket: how many candidates of each thread's list it left
-    // with no hits.
+    // with no hits, and the ties among those it kept.
     std::array<std::size_t, MAX_PART_THREADS> merged_away{};
+    tie_census bucket_ties;
+    // Once every bucket is merged: the ties of its own list, counted by pieces.
+    tie_pieces ties_in_pieces;
     bool out_of_memory = false;
 };
 
@@ -179,36 +183,55 @@ void merge_bucket(part_scans& scans, std::size_t threads, std::size_t bucket) {
         }
     } catch (const std::bad_alloc&) {
         own.out_of_memory = true;
+        return;
+    }
+    // The bucket's hits are final: its ties are counted while its candidates are at hand.
+    for (std::size_t i = 0; i < threads; ++i) {
+        part_scan& scan = scans[i];
+        for (std::size_t k = scan.bucket_starts[bucket]; k < scan.bucket_starts[bucket + 1]; ++k) {
+            if (scan.found[k].hits != 0) own.bucket_ties.add(scan.found[k]);
+        }
     }
 }
 
-// Where each thread's texts will start once the threads' arenas are one, worked out once
-// every bucket is merged, with room made for all the chunks in the first arena.
-struct text_shifts {
-    std::array<std::uint64_t, MAX_PART_THREADS> shifts{};
+// What is worked out once every bucket is merged: where each thread's texts will start once
+// the threads' arenas are one (with room made for all the chunks in the first arena), and
+// the line's ties.
+struct after_merge {
+    std::array<std::uint64_t, MAX_PART_THREADS> text_shifts{};
+    counted_ties ties;
     bool out_of_memory = false;
 };
 
-void make_room_for_texts(text_shifts& texts, part_scans& scans, std::size_t threads) noexcept {
+void sum_up_merge(after_merge& merged, part_scans& scans, std::size_t threads) noexcept {
     std::uint64_t shift = 0;
     for (std::size_t i = 0; i < threads; ++i) {
-        if (scans[i].out_of_memory) texts.out_of_memory = true;
-        texts.shifts[i] = shift;
+        if (scans[i].out_of_memory) merged.out_of_memory = true;
+        merged.text_shifts[i] = shift;
         shift += scans[i].texts.chunks.size() * candidate_texts::CHUNK_BYTES;
+        merged.ties.census.add(scans[i].bucket_ties);
     }
-    if (texts.out_of_memory) return;
+    merged.ties.pieces = tie_pieces::over(merged.ties.census.earliest, merged.ties.census.latest);
+    if (merged.out_of_memory) return;
     try {
         // So that joining the arenas cannot fail.
         scans[0].texts.chunks.reserve(shift / candidate_texts::CHUNK_BYTES);
     } catch (const std::bad_alloc&) {
-        texts.out_of_memory = true;
+        merged.out_of_memory = true;
     }
 }
 
-// Makes the starts of thread i's texts what they will be in the joined arena.
-void shift_texts(const text_shifts& texts, part_scan& scan, std::size_t i) {
-    if (texts.out_of_memory || texts.shifts[i] == 0) return;
-    scan.found.for_each([&](candidate& c) { c.text_start += texts.shifts[i]; });
+// Makes the starts of thread i's texts what they will be in the joined arena, and counts
+// the ties of its list by pieces.
+void finish_list(const after_merge& merged, part_scan& scan, std::size_t i) {
+    if (merged.out_of_memory) return;
+    const std::uint64_t shift = merged.text_shifts[i];
+    const std::uint32_t tie_hits = merged.ties.census.hits;
+    scan.ties_in_pieces = merged.ties.pieces;
+    scan.found.for_each([&](candidate& c) {
+        c.text_start += shift;
+        scan.ties_in_pieces.count(c, tie_hits);
+    });
 }
 
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
@@ -299,13 +322,13 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
         set_line_candidates(std::move(lists), std::move(scans[0].texts));
         return;
     }
-    text_shifts shifts;
-    const auto between = [&]() noexcept { make_room_for_texts(shifts, scans, threads); };
+    after_merge merged;
+    const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
     for_each_thread_in_three_steps(
         threads, how, [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
         [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
-        [&](std::size_t i) { shift_texts(shifts, scans[i], i); });
-    if (shifts.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+        [&](std::size_t i) { finish_list(merged, scans[i], i); });
+    if (merged.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
     std::vector<candidate_list> lists;
     try {
         lists.reserve(threads);
@@ -314,10 +337,13 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
     }
     candidate_texts texts = std::move(scans[0].texts);
     for (std::size_t i = 0; i < threads; ++i) {
-        if (i > 0) texts.take_over(scans[i].texts);  // room made by make_room_for_texts
+        if (i > 0) texts.take_over(scans[i].texts);  // room made by sum_up_merge
         lists.push_back(std::move(scans[i].found));
     }
-    set_line_candidates(std::move(lists), std::move(texts));
+    merged.ties.pieces.counts = scans[0].ties_in_pieces.counts;
+    for (std::size_t i = 1; i < threads; ++i)
+        merged.ties.pieces.add(scans[i].ties_in_pieces);
+    set_line_candidates(std::move(lists), std::move(texts), &merged.ties);
 }
 
 }  // namespace

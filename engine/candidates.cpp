@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include <optional>
+
 #include "adding_candidates.h"
 #include "start_and_end.h"
+#include "tie_census.h"
 
 std::vector<candidate_list> candidate_lists;
 
@@ -12,6 +15,7 @@ namespace {
 
 candidate_index candidates_by_text;  // the first list by text while add_candidate fills it
 candidate_texts texts_of_candidates;
+std::optional<counted_ties> ties_of_candidates;
 
 }  // namespace
 
@@ -25,10 +29,16 @@ void start_candidate_list() {
     }
 }
 
-void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts) {
+void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts,
+                         const counted_ties* ties) {
     candidate_lists = std::move(lists);
     texts_of_candidates = std::move(texts);
     candidates_by_text.clear();
+    if (ties) ties_of_candidates = *ties;
+}
+
+const counted_ties* line_counted_ties() {
+    return ties_of_candidates ? &*ties_of_candidates : nullptr;
 }
 
 void release_candidates() {
@@ -36,6 +46,7 @@ void release_candidates() {
     candidate_lists.shrink_to_fit();
     candidates_by_text.clear();
     texts_of_candidates = candidate_texts{};
+    ties_of_candidates.reset();
 }
 
 std::size_t candidate_count() {

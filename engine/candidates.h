@@ -103,8 +103,15 @@ std::string_view candidate_text(const candidate& c);
 // the program ends (out_of_memory).
 void start_candidate_list();
 
-// Makes `lists`, whose texts lie in `texts`, the line's candidates.
-void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts);
+struct counted_ties;  // tie_census.h
+
+// Makes `lists`, whose texts lie in `texts`, the line's candidates, with what the one who
+// filled them counted of their ties (`ties`, if anything).
+void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts,
+                         const counted_ties* ties = nullptr);
+
+// What was counted of the line's ties when its candidates were set; null if nothing.
+const counted_ties* line_counted_ties();
 
 // Records one keyword match for `answer` in the first list: the sink that lookup_word is
 // given.
