@@ -40,8 +40,9 @@ struct part_scan {
     // with no hits, and the ties among those it kept.
     std::array<std::size_t, MAX_PART_THREADS> merged_away{};
     tie_census bucket_ties;
-    // Once every bucket is merged: the ties of its own list, counted by pieces.
+    // Once every bucket is merged: the ties of its own list, counted and found by pieces.
     tie_pieces ties_in_pieces;
+    ties_by_piece ties;
     bool out_of_memory = false;
 };
 
@@ -222,16 +223,36 @@ void sum_up_merge(after_merge& merged, part_scans& scans, std::size_t threads) n
 }
 
 // Makes the starts of thread i's texts what they will be in the joined arena, and counts
-// the ties of its list by pieces.
+// and sorts its list's ties by pieces.
 void finish_list(const after_merge& merged, part_scan& scan, std::size_t i) {
     if (merged.out_of_memory) return;
     const std::uint64_t shift = merged.text_shifts[i];
     const std::uint32_t tie_hits = merged.ties.census.hits;
-    scan.ties_in_pieces = merged.ties.pieces;
+    tie_pieces& pieces = scan.ties_in_pieces;
+    pieces = merged.ties.pieces;
     scan.found.for_each([&](candidate& c) {
         c.text_start += shift;
-        scan.ties_in_pieces.count(c, tie_hits);
+        pieces.count(c, tie_hits);
     });
+    std::array<std::uint32_t, TIE_PIECES + 1>& starts = scan.ties.starts;
+    for (std::size_t p = 0; p < TIE_PIECES; ++p)
+        starts[p + 1] = starts[p] + pieces.counts[p];
+    try {
+        if (scan.found.size() >= UINT32_MAX) throw std::bad_alloc();  // numbered in 32 bits
+        scan.ties.numbers.resize(starts[TIE_PIECES]);
+    } catch (const std::bad_alloc&) {
+        scan.out_of_memory = true;
+        return;
+    }
+    std::array<std::uint32_t, TIE_PIECES> next;
+    std::copy_n(starts.begin(), TIE_PIECES, next.begin());
+    for (std::size_t k = 0; k < scan.found.size(); ++k) {
+        const candidate& c = scan.found[k];
+        if (c.hits == tie_hits && pieces.holds(c.first_report)) {
+            scan.ties.numbers[next[pieces.piece_of(c.first_report)]++] =
+                static_cast<std::uint32_t>(k);
+        }
+    }
 }
 
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
@@ -332,13 +353,16 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
     std::vector<candidate_list> lists;
     try {
         lists.reserve(threads);
+        merged.ties.lists.reserve(threads);
     } catch (const std::bad_alloc&) {
         out_of_memory(">> Oops, no memory... \n", true);
     }
     candidate_texts texts = std::move(scans[0].texts);
     for (std::size_t i = 0; i < threads; ++i) {
         if (i > 0) texts.take_over(scans[i].texts);  // room made by sum_up_merge
+        if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
         lists.push_back(std::move(scans[i].found));
+        merged.ties.lists.push_back(std::move(scans[i].ties));
     }
     merged.ties.pieces.counts = scans[0].ties_in_pieces.counts;
     for (std::size_t i = 1; i < threads; ++i)

@@ -30,11 +30,11 @@ void start_candidate_list() {
 }
 
 void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts,
-                         const counted_ties* ties) {
+                         counted_ties* ties) {
     candidate_lists = std::move(lists);
     texts_of_candidates = std::move(texts);
     candidates_by_text.clear();
-    if (ties) ties_of_candidates = *ties;
+    if (ties) ties_of_candidates = std::move(*ties);
 }
 
 const counted_ties* line_counted_ties() {

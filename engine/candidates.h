@@ -106,9 +106,9 @@ void start_candidate_list();
 struct counted_ties;  // tie_census.h
 
 // Makes `lists`, whose texts lie in `texts`, the line's candidates, with what the one who
-// filled them counted of their ties (`ties`, if anything).
+// filled them counted of their ties (`ties`, if anything, taken over).
 void set_line_candidates(std::vector<candidate_list> lists, candidate_texts texts,
-                         const counted_ties* ties = nullptr);
+                         counted_ties* ties = nullptr);
 
 // What was counted of the line's ties when its candidates were set; null if nothing.
 const counted_ties* line_counted_ties();

@@ -21,19 +21,43 @@ tie_census find_ties() {
     return ties;
 }
 
+// At most this many ties are put in order to find the drawn one.
+constexpr std::uint32_t FEW = 256;
+
+// The k-th (from 0) of `found` candidates in the order they were first reported.
+const candidate& kth_reported(std::array<const candidate*, FEW>& few, std::uint32_t found,
+                              std::size_t k) {
+    if (k >= found) return *few[0];  // equal first reports: any of them
+    std::nth_element(
+        few.begin(), few.begin() + static_cast<std::ptrdiff_t>(k), few.begin() + found,
+        [](const candidate* a, const candidate* b) { return reported_before(*a, *b); });
+    return *few[k];
+}
+
 // The k-th (from 0) of the ties in the order they were first reported, found without
 // ordering them: the range of first reports that holds it is cut into pieces and narrowed
 // to the piece that holds it, counting, until few enough are left in it to order. No list
-// of ties is made, however many there are. `counted`, when given, are the pieces of the
-// whole range counted already.
-const candidate& kth_tie(const tie_census& ties, std::size_t k, const tie_pieces* counted) {
-    constexpr std::uint32_t FEW = 256;
-    tie_pieces pieces = counted ? *counted : tie_pieces::over(ties.earliest, ties.latest);
-    for (bool count = !counted;; count = true) {
-        if (count) for_each_candidate([&](const candidate& c) { pieces.count(c, ties.hits); });
+// of ties is made, however many there are. With `counted`, the pieces of the whole range
+// are counted already, and the ties of each are known.
+const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ties* counted) {
+    tie_pieces pieces = counted ? counted->pieces : tie_pieces::over(ties.earliest, ties.latest);
+    for (bool counted_here = !counted;; counted_here = true) {
+        if (counted_here) {
+            for_each_candidate([&](const candidate& c) { pieces.count(c, ties.hits); });
+        }
         std::size_t piece = 0;
         while (k >= pieces.counts[piece])
             k -= pieces.counts[piece++];
+        std::array<const candidate*, FEW> few{};
+        std::uint32_t found = 0;
+        if (!counted_here && pieces.counts[piece] <= FEW) {
+            for (std::size_t i = 0; i < counted->lists.size(); ++i) {
+                const ties_by_piece& list = counted->lists[i];
+                for (std::uint32_t n = list.starts[piece]; n < list.starts[piece + 1]; ++n)
+                    few[found++] = &candidate_lists[i][list.numbers[n]];
+            }
+            return kth_reported(few, found, k);
+        }
         const std::uint64_t low = pieces.low + (std::uint64_t{piece} << pieces.shift);
         const std::uint64_t last_of_piece = (std::uint64_t{1} << pieces.shift) - 1;
         const std::uint64_t high =
@@ -43,19 +67,13 @@ const candidate& kth_tie(const tie_census& ties, std::size_t k, const tie_pieces
             pieces = tie_pieces::over(low, high);
             continue;
         }
-        std::array<const candidate*, FEW> few{};
-        std::uint32_t found = 0;
         for_each_candidate([&](const candidate& c) {
             if (c.hits == ties.hits && c.first_report >= low && c.first_report <= high &&
                 found < FEW) {
                 few[found++] = &c;
             }
         });
-        if (k >= found) return *few[0];  // equal first reports: any of them
-        std::nth_element(
-            few.begin(), few.begin() + static_cast<std::ptrdiff_t>(k), few.begin() + found,
-            [](const candidate* a, const candidate* b) { return reported_before(*a, *b); });
-        return *few[k];
+        return kth_reported(few, found, k);
     }
 }
 
@@ -83,12 +101,11 @@ void choose_reply() {
     if (debug_mode) write_debug_listing();
     const counted_ties* counted = line_counted_ties();
     const tie_census ties = counted ? counted->census : find_ties();
-    const tie_pieces* pieces = counted ? &counted->pieces : nullptr;
     if (ties.count == 0) {
         reply.clear();
     } else if (ties.count == 1) {
-        reply = candidate_text(kth_tie(ties, 0, pieces));
+        reply = candidate_text(kth_tie(ties, 0, counted));
     } else {
-        reply = candidate_text(kth_tie(ties, draw_tie(ties.count), pieces));
+        reply = candidate_text(kth_tie(ties, draw_tie(ties.count), counted));
     }
 }

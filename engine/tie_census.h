@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "candidates.h"
 
@@ -53,9 +54,12 @@ struct tie_pieces {
     bool holds(std::uint64_t first_report) const {
         return first_report >= low && first_report <= high;
     }
-    // Counts `c` when it is a tie of `ties` within the range.
+    std::size_t piece_of(std::uint64_t first_report) const {
+        return static_cast<std::size_t>((first_report - low) >> shift);
+    }
+    // Counts `c` when it has `tie_hits` and its first report is within the range.
     void count(const candidate& c, std::uint32_t tie_hits) {
-        if (c.hits == tie_hits && holds(c.first_report)) ++counts[(c.first_report - low) >> shift];
+        if (c.hits == tie_hits && holds(c.first_report)) ++counts[piece_of(c.first_report)];
     }
     void add(const tie_pieces& other) {
         for (std::size_t i = 0; i < TIE_PIECES; ++i)
@@ -63,8 +67,16 @@ struct tie_pieces {
     }
 };
 
+// The ties of one list by piece: the numbers (in the list) of those of piece p from
+// starts[p] to starts[p + 1], so that the reply reads only the few of one piece.
+struct ties_by_piece {
+    std::vector<std::uint32_t> numbers;
+    std::array<std::uint32_t, TIE_PIECES + 1> starts{};
+};
+
 // What the collection counted of the line's ties.
 struct counted_ties {
     tie_census census;
-    tie_pieces pieces;  // over the census's range
+    tie_pieces pieces;                 // over the census's range
+    std::vector<ties_by_piece> lists;  // for each of the line's lists, in their order
 };
