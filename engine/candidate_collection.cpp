@@ -40,8 +40,7 @@ struct part_scan {
     // with no hits, and the ties among those it kept.
     std::array<std::size_t, MAX_PART_THREADS> merged_away{};
     tie_census bucket_ties;
-    // Once every bucket is merged: the ties of its own list, counted and found by pieces.
-    tie_pieces ties_in_pieces;
+    // Once every bucket is merged: the ties of its own list by pieces.
     ties_by_piece ties;
     bool out_of_memory = false;
 };
@@ -107,8 +106,10 @@ void scan_parts(part_scan& scan, std::size_t thread, part_plan& plan, const line
                                          ? plan.next_part.fetch_add(1, std::memory_order_relaxed)
                                          : n;
             if (part >= plan.parts) break;
-            for_each_datafile_keyword(plan.fd, nth_datafile_part(plan.size, plan.parts, part),
-                                      part_buffers[thread], words.fingerprint, on_keyword);
+            for_each_datafile_keyword(
+                plan.fd, nth_datafile_part(plan.size, plan.parts, part), part_buffers[thread],
+                words.fingerprint, on_keyword,
+                plan.threads > 1 ? DATAFILE_PART_READ_SIZE : DATAFILE_READ_SIZE);
         }
     } catch (const std::bad_alloc&) {
         scan.out_of_memory = true;  // reported once every thread has ended
@@ -228,28 +229,27 @@ void finish_list(const after_merge& merged, part_scan& scan, std::size_t i) {
     if (merged.out_of_memory) return;
     const std::uint64_t shift = merged.text_shifts[i];
     const std::uint32_t tie_hits = merged.ties.census.hits;
-    tie_pieces& pieces = scan.ties_in_pieces;
-    pieces = merged.ties.pieces;
+    tie_pieces pieces = merged.ties.pieces;
     scan.found.for_each([&](candidate& c) {
         c.text_start += shift;
         pieces.count(c, tie_hits);
     });
-    std::array<std::uint32_t, TIE_PIECES + 1>& starts = scan.ties.starts;
-    for (std::size_t p = 0; p < TIE_PIECES; ++p)
-        starts[p + 1] = starts[p] + pieces.counts[p];
+    std::vector<std::uint32_t>& starts = scan.ties.starts;
     try {
         if (scan.found.size() >= UINT32_MAX) throw std::bad_alloc();  // numbered in 32 bits
+        starts.assign(TIE_PIECES + 1, 0);
+        for (std::size_t p = 0; p < TIE_PIECES; ++p)
+            starts[p + 1] = starts[p] + pieces.counts[p];
         scan.ties.numbers.resize(starts[TIE_PIECES]);
     } catch (const std::bad_alloc&) {
         scan.out_of_memory = true;
         return;
     }
-    std::array<std::uint32_t, TIE_PIECES> next;
-    std::copy_n(starts.begin(), TIE_PIECES, next.begin());
+    std::copy_n(starts.begin(), TIE_PIECES, pieces.counts.begin());  // where each piece goes on
     for (std::size_t k = 0; k < scan.found.size(); ++k) {
         const candidate& c = scan.found[k];
         if (c.hits == tie_hits && pieces.holds(c.first_report)) {
-            scan.ties.numbers[next[pieces.piece_of(c.first_report)]++] =
+            scan.ties.numbers[pieces.counts[pieces.piece_of(c.first_report)]++] =
                 static_cast<std::uint32_t>(k);
         }
     }
@@ -364,9 +364,10 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
         lists.push_back(std::move(scans[i].found));
         merged.ties.lists.push_back(std::move(scans[i].ties));
     }
-    merged.ties.pieces.counts = scans[0].ties_in_pieces.counts;
-    for (std::size_t i = 1; i < threads; ++i)
-        merged.ties.pieces.add(scans[i].ties_in_pieces);
+    for (const ties_by_piece& list : merged.ties.lists) {
+        for (std::size_t p = 0; p < TIE_PIECES; ++p)
+            merged.ties.pieces.counts[p] += list.starts[p + 1] - list.starts[p];
+    }
     set_line_candidates(std::move(lists), std::move(texts), &merged.ties);
 }
 

@@ -61,17 +61,13 @@ struct tie_pieces {
     void count(const candidate& c, std::uint32_t tie_hits) {
         if (c.hits == tie_hits && holds(c.first_report)) ++counts[piece_of(c.first_report)];
     }
-    void add(const tie_pieces& other) {
-        for (std::size_t i = 0; i < TIE_PIECES; ++i)
-            counts[i] += other.counts[i];
-    }
 };
 
 // The ties of one list by piece: the numbers (in the list) of those of piece p from
 // starts[p] to starts[p + 1], so that the reply reads only the few of one piece.
 struct ties_by_piece {
     std::vector<std::uint32_t> numbers;
-    std::array<std::uint32_t, TIE_PIECES + 1> starts{};
+    std::vector<std::uint32_t> starts;  // TIE_PIECES + 1 of them
 };
 
 // What the collection counted of the line's ties.
