@@ -66,8 +66,7 @@ void answer_repeatedly(benchmark::State& state, const datafile_recipe& recipe, C
     for (auto _ : state) {
         collect(line);
         matches = 0;
-        for (const candidate& c : candidates)
-            matches += c.hits;
+        for_each_candidate([&](const candidate& c) { matches += c.hits; });
         benchmark::DoNotOptimize(matches);
         release_candidates();
     }

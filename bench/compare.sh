@@ -68,7 +68,10 @@ run_wc() {
 }
 
 calc() { awk "BEGIN { print ($1) }"; }
-first_processor() { awk '/^Cpus_allowed_list/ { split($2, a, /[-,]/); print a[1] }' /proc/self/status; }
+# The last processor this script may use: the first (processor 0) serves most of the
+# machine's own interrupts and housekeeping, which made single-processor times on it vary by
+# a fifth from run to run.
+last_processor() { awk '/^Cpus_allowed_list/ { n = split($2, a, /[-,]/); print a[n] }' /proc/self/status; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 maximum() { sort -g | tail -1; }
 time_of() { cut -d' ' -f1 "$work/times/$1" | median; }
@@ -84,7 +87,7 @@ if [[ "$one_pass_reply" != "$reference_reply" ]]; then
     exit 1
 fi
 
-cpu=$(first_processor)
+cpu=$(last_processor)
 echo "Timing: $runs rounds ($reference_runs with the word-by-word program) ..."
 for ((i = 0; i < runs; i++)); do
     run all "$work/plain" "$portable" "$line"

@@ -65,6 +65,10 @@ BENCHMARK_CAPTURE(scan, avx2, instruction_set::avx2, BENCH_LINE)->Unit(benchmark
 BENCHMARK_CAPTURE(scan, avx512, instruction_set::avx512, BENCH_LINE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(scan, avx512_no_word_starts, instruction_set::avx512, "zyzzyva")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(scan, avx512vbmi, instruction_set::avx512vbmi, BENCH_LINE)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(scan, avx512vbmi_no_word_starts, instruction_set::avx512vbmi, "zyzzyva")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,8 +24,8 @@ struct match {
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
 // first report; without one, `found` joins the list, its text copied into `texts` unless
 // it is there already (at `known_start`). May throw std::bad_alloc.
-inline void add_to_candidate(std::vector<candidate>& list, candidate_texts& texts,
-                             candidate_index& by_text, const match& found,
+inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
+                             const match& found,
                              std::optional<std::uint64_t> known_start = std::nullopt) {
     by_text.make_room(list.size() + 1);
     candidate_index::slot& slot = by_text.find(list, texts, found.text, found.hash);
@@ -36,7 +36,7 @@ inline void add_to_candidate(std::vector<candidate>& list, candidate_texts& text
         return;
     }
     // Room first, so that nothing fails once the text is in.
-    if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : list.size() * 2);
+    list.make_room();
     const std::uint64_t start = known_start ? *known_start : texts.add(found.text);
     list.push_back({start, found.hash, found.hits, found.first_report});
     slot = {found.hash, static_cast<std::uint32_t>(list.size())};

@@ -1,7 +1,7 @@
 // Collecting the candidates of a typed line: in one pass over the datafile, cut into parts
 // scanned side by side on threads of their own for a large file, the parts' candidates
-// merged and put in the order word-by-word lookup (word_by_word.h), the plain model the one
-// pass is checked against, gives.
+// merged, giving what word-by-word lookup (word_by_word.h), the plain model the one pass is
+// checked against, gives.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 using candidate_collector = void (*)(std::string_view line);
 
 // The one pass: gives exactly what collect_candidates_word_by_word (word_by_word.h) gives
-// (same texts, hits and order). A large datafile is scanned in parts side by side
-// (datafile_parts.h).
+// (same texts and hits, and the same order once order_candidates has put them in it). A
+// large datafile is scanned in parts side by side (datafile_parts.h).
 void collect_candidates(std::string_view line);
 
 // How the parts of a datafile are scanned: side by side, each on a thread of its own, or

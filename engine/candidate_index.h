@@ -25,32 +25,24 @@ struct candidate_index {
         return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
     }
 
-    // The slot of the candidate with this text, or the empty slot where it belongs.
-    // There must be room: make_room first.
-    slot& find(const std::vector<candidate>& list, const candidate_texts& texts,
-               std::string_view text, std::uint32_t hash) {
+    // The slot of the candidate with this hash for which same_text(number) holds, or the
+    // empty slot where it belongs. There must be room: make_room first.
+    template <class SameText>
+    slot& find_by(std::uint32_t hash, const SameText& same_text) {
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             slot& s = slots[i];
             if (s.number == 0) return s;
-            if (s.hash != hash) continue;
-            const candidate& c = list[s.number - 1];
-            if (texts.text(c.text_start) == text) return s;
+            if (s.hash == hash && same_text(s.number)) return s;
         }
     }
 
-    // The number of the candidate with this text, or 0, in a table that is not changing.
-    std::uint32_t number_of(const std::vector<candidate>& list, const candidate_texts& texts,
-                            std::string_view text, std::uint32_t hash) const {
-        if (slots.empty()) return 0;
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const slot& s = slots[i];
-            if (s.number == 0) return 0;
-            if (s.hash == hash && texts.text(list[s.number - 1].text_start) == text) {
-                return s.number;
-            }
-        }
+    // The slot of the candidate with this text, numbered by its place in `list`.
+    slot& find(const candidate_list& list, const candidate_texts& texts, std::string_view text,
+               std::uint32_t hash) {
+        return find_by(hash, [&](std::uint32_t number) {
+            return texts.text(list[number - 1].text_start) == text;
+        });
     }
 
     // Keeps the table at most half full once `count` candidates are in it (may throw

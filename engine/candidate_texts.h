@@ -13,7 +13,9 @@
 #include <vector>
 
 struct candidate_texts {
-    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 16;  // answers fit many times
+    // Answers fit many times; small, as each thread scanning a part of the datafile has a
+    // chunk of its own in use.
+    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 14;
     std::vector<std::unique_ptr<char[]>> chunks;
     std::size_t used = CHUNK_BYTES;  // of the last chunk
 

@@ -20,8 +20,12 @@ struct datafile_entry {
 #ifdef QUAZZLE_DATAFILE_READ_SIZE
 inline constexpr std::size_t DATAFILE_READ_SIZE = QUAZZLE_DATAFILE_READ_SIZE;
 #else
+// Within the processor's own cache.
 inline constexpr std::size_t DATAFILE_READ_SIZE = 128 * 1024;
 #endif
+// The reads of each of several threads scanning side by side: half as large, so that their
+// buffers take less memory (larger ones made no thread faster).
+inline constexpr std::size_t DATAFILE_PART_READ_SIZE = DATAFILE_READ_SIZE / 2;
 
 // Splits one line (without its "\n") into an entry. A line without "|" is no entry.
 inline bool split_entry(std::string_view line, datafile_entry& entry) {

@@ -30,5 +30,10 @@ off_t datafile_size(int fd) {
 std::size_t datafile_part_count(off_t size) {
     if (size < 2 * MIN_DATAFILE_PART_BYTES) return 1;
     const auto by_size = static_cast<std::size_t>(size / MIN_DATAFILE_PART_BYTES);
-    return std::clamp<std::size_t>(std::min(by_size, usable_processors()), 1, MAX_DATAFILE_PARTS);
+    const std::size_t threads = part_thread_count(by_size);
+    return threads == 1 ? 1 : std::min(by_size, PARTS_PER_THREAD * threads);
+}
+
+std::size_t part_thread_count(std::size_t parts) {
+    return std::clamp<std::size_t>(std::min(parts, usable_processors()), 1, MAX_PART_THREADS);
 }

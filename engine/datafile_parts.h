@@ -1,4 +1,4 @@
-// Splitting a large datafile into parts that are scanned side by side, one processor each.
+// Splitting a large datafile into parts that are scanned side by side by several threads.
 // A line belongs to the part in which its first byte lies, so every entry is seen exactly
 // once whatever the part boundaries cut through.
 #pragma once
@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <limits>
 
-inline constexpr std::size_t MAX_DATAFILE_PARTS = 8;
+#include "part_threads.h"
 
-// A part is worth its own thread from this size on: a thread costs tens of microseconds to
-// start, a part this large takes a millisecond or so to scan. (So a 10 MB datafile is
-// scanned on eight processors, where they are to be had.)
+// Parts are handed out to the threads as each finishes its last, so a file is cut into a few
+// parts per thread: a thread that starts late or runs on a busy processor takes fewer.
+inline constexpr std::size_t PARTS_PER_THREAD = 4;
+inline constexpr std::size_t MAX_DATAFILE_PARTS = PARTS_PER_THREAD * MAX_PART_THREADS;
+
+// A part is worth handing out from this size on: starting a thread costs tens of
+// microseconds, a part this large takes a few hundred to scan.
 inline constexpr off_t MIN_DATAFILE_PART_BYTES = off_t{1} << 20;
 
 // The entries whose lines start at byte `from` or later and before byte `to`.
@@ -37,6 +41,11 @@ inline datafile_part nth_datafile_part(off_t size, std::size_t count, std::size_
 // The size of the file behind `fd`; 0 when it cannot be told.
 off_t datafile_size(int fd);
 
-// How many parts to scan a file of `size` bytes in: one per MIN_DATAFILE_PART_BYTES, no more
-// than the processors this program may run on or MAX_DATAFILE_PARTS, and at least one.
+// How many parts to scan a file of `size` bytes in: one for a file of less than two
+// MIN_DATAFILE_PART_BYTES or a program confined to one processor; otherwise one per
+// MIN_DATAFILE_PART_BYTES, but no more than PARTS_PER_THREAD for each thread.
 std::size_t datafile_part_count(off_t size);
+
+// How many threads scan `parts` parts side by side: one per part, no more than the
+// processors this program may run on or MAX_PART_THREADS.
+std::size_t part_thread_count(std::size_t parts);

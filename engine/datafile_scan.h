@@ -198,10 +198,12 @@ struct datafile_keyword_scan {
 // and few others; `line_start` is where the entry's line starts in the file. The part's last
 // line is read to its end, past the part if need be. Keywords come line by line in file
 // order, but the one that the keyword part's cut shortens may come before the others of
-// its line.
+// its line. The file is read `read_size` bytes at a time (at most DATAFILE_READ_SIZE).
 template <class OnKeyword>
 void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer& reads,
-                               const keyword_fingerprint& fingerprint, OnKeyword&& on_keyword) {
+                               const keyword_fingerprint& fingerprint, OnKeyword&& on_keyword,
+                               std::size_t read_size = DATAFILE_READ_SIZE) {
+    read_size = std::min(read_size, DATAFILE_READ_SIZE);
     char* const buffer = reads.bytes;
     datafile_keyword_scan<OnKeyword> scan{on_keyword, fingerprint, buffer, 0, 0, 0, {}, 0};
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
@@ -210,7 +212,7 @@ void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer&
     bool in_earlier_line = part.from > 0;
     std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
     for (;;) {
-        const ssize_t got = pread(fd, buffer + carried, DATAFILE_READ_SIZE, offset);
+        const ssize_t got = pread(fd, buffer + carried, read_size, offset);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         const std::size_t size = carried + static_cast<std::size_t>(got);

@@ -16,26 +16,27 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // What a keyword must have to equal a typed word, cheap to test. The typed words are put in
 // groups by their first byte (once bit 5 of it is set, which folds A-Z to a-z, and a few
 // other bytes together), up to eight groups to each of two sets of tables: bit g of
-// first_low[n] and first_high[n] is set when a word of group g starts with a byte whose
-// low or high nibble is n, bit 5 set or not; the same for the second and third bytes (past
-// the word's end, every delimiter's nibbles just after it and every nibble further on).
+// low[0][n] and high[0][n] is set when a word of group g starts with a byte whose low or
+// high nibble is n, bit 5 set or not; the same for the bytes after it up to the fourth in
+// low[1..3] and high[1..3] (past the word's end, every delimiter's nibbles just after it
+// and every nibble further on). The same bits are also kept by whole byte, for the scans
+// that look up 128 entries at once: bit g of bytes[i][c] is set when byte c or c + 128 may
+// stand at i in a word of group g (the bytes from 128 on share the entries of 0 to 127).
 // The vector scans look these up for 64 bytes at once, with the second set only when more
 // than eight first bytes need it; only the keywords that begin with a typed word's first
-// byte, and second and third bytes close to ones of its group's, pass. A keyword start
-// that passes is then tested against one bit per hashed length, first two and last bytes
-// of a word: a keyword whose bit is clear equals no typed word.
+// byte, and next bytes close to ones of its group's, pass. A keyword start that passes is
+// then tested against one bit per hashed length, first two and last bytes of a word: a
+// keyword whose bit is clear equals no typed word.
+inline constexpr std::size_t KEYWORD_BYTES_TESTED = 4;
 struct keyword_pair_tables {
-    unsigned char first_low[16] = {};
-    unsigned char first_high[16] = {};
-    unsigned char second_low[16] = {};
-    unsigned char second_high[16] = {};
-    unsigned char third_low[16] = {};
-    unsigned char third_high[16] = {};
+    unsigned char low[KEYWORD_BYTES_TESTED][16] = {};
+    unsigned char high[KEYWORD_BYTES_TESTED][16] = {};
+    unsigned char bytes[KEYWORD_BYTES_TESTED][128] = {};
 };
 struct keyword_fingerprint {
     keyword_pair_tables pairs[2];
-    unsigned pair_sets = 1;              // of `pairs` that the scans look up
-    unsigned char first_bytes[16] = {};  // of the groups, folded
+    unsigned pair_sets = 1;               // of `pairs` that the scans look up
+    unsigned char group_firsts[16] = {};  // the groups' first bytes, folded
     unsigned groups = 0;
     std::uint64_t bits[1024] = {};
 };
@@ -64,7 +65,7 @@ using keyword_start_scan = void (*)(const char* text, std::size_t begin, std::si
                                     const keyword_start_sink& sink);
 
 // The same scan with each instruction set; all give the same reports.
-enum class instruction_set { sse2, avx2, avx512 };
+enum class instruction_set { sse2, avx2, avx512, avx512vbmi };
 void scan_keyword_starts_sse2(const char* text, std::size_t begin, std::size_t end,
                               const keyword_fingerprint& fingerprint,
                               const keyword_start_sink& sink);
@@ -74,6 +75,9 @@ void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t e
 void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t end,
                                 const keyword_fingerprint& fingerprint,
                                 const keyword_start_sink& sink);
+void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::size_t end,
+                                    const keyword_fingerprint& fingerprint,
+                                    const keyword_start_sink& sink);
 
 // Whether this processor (and its operating system) runs the instruction set.
 bool instruction_set_available(instruction_set set);

@@ -26,10 +26,10 @@ struct nibbles {
                             _mm256_shuffle_epi8(high_table, of.high));
 }
 
-// The lookup tables of one scan: the byte classes, and the typed words' first three bytes.
+// The lookup tables of one scan: the byte classes, and the typed words' first bytes.
 struct scan_tables {
     __m256i low, high;
-    __m256i first_low[2], first_high[2], second_low[2], second_high[2], third_low[2], third_high[2];
+    __m256i pair_low[2][KEYWORD_BYTES_TESTED], pair_high[2][KEYWORD_BYTES_TESTED];
 };
 
 // The masks of 32 bytes, in the low 32 bits of each, with SETS sets of pair tables. The
@@ -38,21 +38,23 @@ struct scan_tables {
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify_32(const char* p, const scan_tables& tables) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const nibbles first = nibbles_of(bytes);
-    const nibbles second = nibbles_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)));
-    const nibbles third = nibbles_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)));
-    const __m256i classes = nibble_classes(first, tables.low, tables.high);
+    const auto load = [&](std::size_t i) {
+        return nibbles_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    };
+    static_assert(KEYWORD_BYTES_TESTED == 4);
+    const nibbles at[4] = {load(0), load(1), load(2), load(3)};
+    const __m256i classes = nibble_classes(at[0], tables.low, tables.high);
     const __m256i delimiter_classes =
         _mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(CLASS_DELIMITERS)));
-    // Each byte and the two after it, against the typed words' first three bytes.
+    // Each byte and the ones after it, against the typed words' first bytes.
     __m256i pair_classes = _mm256_setzero_si256();
     for (int set = 0; set < SETS; ++set) {
-        const __m256i firsts = nibble_classes(first, tables.first_low[set], tables.first_high[set]);
-        const __m256i seconds =
-            nibble_classes(second, tables.second_low[set], tables.second_high[set]);
-        const __m256i thirds = nibble_classes(third, tables.third_low[set], tables.third_high[set]);
+        const auto entries = [&](std::size_t i) {
+            return nibble_classes(at[i], tables.pair_low[set][i], tables.pair_high[set][i]);
+        };
         pair_classes = _mm256_or_si256(pair_classes,
-                                       _mm256_and_si256(_mm256_and_si256(firsts, seconds), thirds));
+                                       _mm256_and_si256(_mm256_and_si256(entries(0), entries(1)),
+                                                        _mm256_and_si256(entries(2), entries(3))));
     }
     const auto mask = [](__m256i hits) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)));
@@ -79,18 +81,15 @@ template <int SETS>
 void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t end,
                               const keyword_fingerprint& fingerprint,
                               const keyword_start_sink& sink) {
-    const keyword_pair_tables& one = fingerprint.pairs[0];
-    const keyword_pair_tables& two = fingerprint.pairs[1];
-    const scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES),
-                             nibble_table(HIGH_NIBBLE_CLASSES),
-                             {nibble_table(one.first_low), nibble_table(two.first_low)},
-                             {nibble_table(one.first_high), nibble_table(two.first_high)},
-                             {nibble_table(one.second_low), nibble_table(two.second_low)},
-                             {nibble_table(one.second_high), nibble_table(two.second_high)},
-                             {nibble_table(one.third_low), nibble_table(two.third_low)},
-                             {nibble_table(one.third_high), nibble_table(two.third_high)}};
-    scan_blocks_with_pair_sets(text, begin, end, fingerprint, sink,
-                               [&]<int SETS>(const char* p, std::integral_constant<int, SETS>) {
-                                   return classify<SETS>(p, tables);
-                               });
+    scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES), nibble_table(HIGH_NIBBLE_CLASSES), {}, {}};
+    for (int set = 0; set < 2; ++set) {
+        for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
+            tables.pair_low[set][i] = nibble_table(fingerprint.pairs[set].low[i]);
+            tables.pair_high[set][i] = nibble_table(fingerprint.pairs[set].high[i]);
+        }
+    }
+    scan_blocks_with_pair_sets(
+        text, begin, end, fingerprint, sink,
+        [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
+            __attribute__((always_inline)) { return classify<SETS>(p, tables); });
 }

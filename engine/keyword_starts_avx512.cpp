@@ -30,10 +30,10 @@ struct nibbles {
                             _mm512_shuffle_epi8(high_table, of.high));
 }
 
-// The lookup tables of one scan: the byte classes, and the typed words' first three bytes.
+// The lookup tables of one scan: the byte classes, and the typed words' first bytes.
 struct scan_tables {
     __m512i low, high;
-    __m512i first_low[2], first_high[2], second_low[2], second_high[2], third_low[2], third_high[2];
+    __m512i pair_low[2][KEYWORD_BYTES_TESTED], pair_high[2][KEYWORD_BYTES_TESTED];
 };
 
 // The masks of the 64 bytes at p, with SETS sets of pair tables. The pair tables have the
@@ -41,23 +41,24 @@ struct scan_tables {
 // as they are serve every lookup.
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify(const char* p, const scan_tables& tables) {
-    const __m512i bytes = _mm512_loadu_si512(p);
-    const nibbles first = nibbles_of(bytes);
-    const nibbles second = nibbles_of(_mm512_loadu_si512(p + 1));
-    const nibbles third = nibbles_of(_mm512_loadu_si512(p + 2));
-    const __m512i classes = nibble_classes(first, tables.low, tables.high);
+    static_assert(KEYWORD_BYTES_TESTED == 4);
+    const nibbles at[4] = {nibbles_of(_mm512_loadu_si512(p)), nibbles_of(_mm512_loadu_si512(p + 1)),
+                           nibbles_of(_mm512_loadu_si512(p + 2)),
+                           nibbles_of(_mm512_loadu_si512(p + 3))};
+    const __m512i classes = nibble_classes(at[0], tables.low, tables.high);
     const auto has = [&](unsigned char bits) {
         return static_cast<std::uint64_t>(
             _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits))));
     };
-    // Each byte and the two after it, against the typed words' first three bytes.
+    // Each byte and the ones after it, against the typed words' first bytes.
     std::uint64_t pairs = 0;
     for (int set = 0; set < SETS; ++set) {
-        const __m512i firsts = nibble_classes(first, tables.first_low[set], tables.first_high[set]);
-        const __m512i seconds =
-            nibble_classes(second, tables.second_low[set], tables.second_high[set]);
-        const __m512i thirds = nibble_classes(third, tables.third_low[set], tables.third_high[set]);
-        pairs |= _mm512_test_epi8_mask(_mm512_and_si512(firsts, seconds), thirds);
+        const auto entries = [&](std::size_t i) {
+            return nibble_classes(at[i], tables.pair_low[set][i], tables.pair_high[set][i]);
+        };
+        const __m512i first_three = _mm512_ternarylogic_epi32(entries(0), entries(1), entries(2),
+                                                              0x80);  // a & b & c
+        pairs |= _mm512_test_epi8_mask(first_three, entries(3));
     }
     return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
 }
@@ -67,18 +68,15 @@ template <int SETS>
 void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t end,
                                 const keyword_fingerprint& fingerprint,
                                 const keyword_start_sink& sink) {
-    const keyword_pair_tables& one = fingerprint.pairs[0];
-    const keyword_pair_tables& two = fingerprint.pairs[1];
-    const scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES),
-                             nibble_table(HIGH_NIBBLE_CLASSES),
-                             {nibble_table(one.first_low), nibble_table(two.first_low)},
-                             {nibble_table(one.first_high), nibble_table(two.first_high)},
-                             {nibble_table(one.second_low), nibble_table(two.second_low)},
-                             {nibble_table(one.second_high), nibble_table(two.second_high)},
-                             {nibble_table(one.third_low), nibble_table(two.third_low)},
-                             {nibble_table(one.third_high), nibble_table(two.third_high)}};
-    scan_blocks_with_pair_sets(text, begin, end, fingerprint, sink,
-                               [&]<int SETS>(const char* p, std::integral_constant<int, SETS>) {
-                                   return classify<SETS>(p, tables);
-                               });
+    scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES), nibble_table(HIGH_NIBBLE_CLASSES), {}, {}};
+    for (int set = 0; set < 2; ++set) {
+        for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
+            tables.pair_low[set][i] = nibble_table(fingerprint.pairs[set].low[i]);
+            tables.pair_high[set][i] = nibble_table(fingerprint.pairs[set].high[i]);
+        }
+    }
+    scan_blocks_with_pair_sets(
+        text, begin, end, fingerprint, sink,
+        [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
+            __attribute__((always_inline)) { return classify<SETS>(p, tables); });
 }

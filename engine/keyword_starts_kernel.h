@@ -19,7 +19,7 @@ struct block_masks {
     std::uint64_t line_ends;
     std::uint64_t bars;        // "|"
     std::uint64_t delimiters;  // the word splitter's, the line end included
-    std::uint64_t pairs;  // where a typed word's first two bytes may start (all bits: untested)
+    std::uint64_t pairs;       // where a typed word's first bytes may start (all bits: untested)
 };
 
 // The byte classes that the vector classifiers look up by nibble: a byte is in a class
@@ -35,7 +35,7 @@ constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {2 | 8, 2, 0,     0, 0,      0,
 // By high nibble: 0 for "\n", 2, 3 and 6 for the others, 7 for "|".
 constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {1, 0, 2, 4, 0, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0};
 
-inline bool is_delimiter_byte(unsigned char c) {
+constexpr bool is_delimiter_byte(unsigned char c) {
     return (LOW_NIBBLE_CLASSES[c & 15] & HIGH_NIBBLE_CLASSES[c >> 4] & CLASS_DELIMITERS) != 0;
 }
 
@@ -68,8 +68,8 @@ inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_
     return length;
 }
 
-// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] and
-// p[65] too). The loop over the blocks holds no call and no branch but the rare ones (a word
+// The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] to
+// p[66] too). The loop over the blocks holds no call and no branch but the rare ones (a word
 // start that passes the pairs, a third block without a line end); the last block of a run,
 // the only one that may reach past it, has a copy of the loop's body of its own.
 template <class Classify>
@@ -80,7 +80,8 @@ template <class Classify>
     // block ended within an answer (never both: a line end at bit 63 ends the answer).
     std::uint64_t answer_from_bit_0 = 1;                     // the run starts a line
     std::uint64_t previous_splits = std::uint64_t{1} << 63;  // a delimiter or answer before
-    // Bit i tells whether the block i blocks back has no line end (the run starts a line).
+    // Bit i tells whether the block i blocks back has no line end, for the last four (the
+    // run starts a line).
     std::uint64_t without_line_end = 0;
     // The reports of up to WINDOW bytes are gathered before they are handed on: at most
     // one word start in two bytes, and one long line in 64.
@@ -89,7 +90,8 @@ template <class Classify>
     block_masks next = classify(text + begin);
     // Scans the block at `base`; gives the count of reports in `found` after it (passed by
     // value, so that the stores into `found` do not keep it in memory).
-    const auto scan_block = [&](std::size_t base, std::size_t count, auto reaches_past_run) {
+    const auto scan_block = [&](std::size_t base, std::size_t count, auto reaches_past_run)
+        __attribute__((always_inline)) {
         block_masks now = next;
         next = classify(text + base + 64);
         if constexpr (decltype(reaches_past_run)::value) {  // bytes past the run: delimiters
@@ -99,21 +101,22 @@ template <class Classify>
             now.delimiters |= ~inside;
         }
         // A line's answer runs from its start to its first "|", or to its line end when it
-        // has none: subtracting the line starts from the stops sets exactly those bits.
-        const std::uint64_t starts = (now.line_ends << 1) | answer_from_bit_0;
+        // has none: subtracting the line starts from the stops sets exactly those bits. (The
+        // bits added never meet a set bit, so the sums are ors, each one instruction.)
+        const std::uint64_t starts = (now.line_ends << 1) + answer_from_bit_0;
         const std::uint64_t stops = now.bars | now.line_ends;
         std::uint64_t difference;
         const bool answer_goes_on = __builtin_sub_overflow(stops, starts, &difference);
-        answer_from_bit_0 = (now.line_ends >> 63) | answer_goes_on;
+        answer_from_bit_0 = (now.line_ends >> 63) + answer_goes_on;
         const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
         // A keyword starts after a delimiter or after the "|" that ends the answer.
         const std::uint64_t splits = now.delimiters | answers;
-        std::uint64_t word_starts = ~splits & ((splits << 1) | (previous_splits >> 63)) & now.pairs;
+        std::uint64_t word_starts = ~splits & ((splits << 1) + (previous_splits >> 63)) & now.pairs;
         previous_splits = splits;
 
         // Without a branch on the line ends, which half the blocks have.
-        without_line_end = without_line_end << 1 | (now.line_ends == 0);
-        if ((without_line_end & 15) == 7) [[unlikely]]  // the third block in a row
+        without_line_end = (without_line_end << 1 | (now.line_ends == 0)) & 15;
+        if (without_line_end == 7) [[unlikely]]  // the third block in a row
             found[count++] = {base, 0};
         const char* const block = text + base;
         while (word_starts)
@@ -145,11 +148,15 @@ template <class Classify>
     const char* text, std::size_t begin, std::size_t end, const keyword_fingerprint& fingerprint,
     const keyword_start_sink& sink, Classify classify) {
     if (fingerprint.pair_sets == 1) {
-        scan_blocks(text, begin, end, fingerprint, sink,
-                    [&](const char* p) { return classify(p, std::integral_constant<int, 1>{}); });
+        scan_blocks(
+            text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
+                return classify(p, std::integral_constant<int, 1>{});
+            });
     } else {
-        scan_blocks(text, begin, end, fingerprint, sink,
-                    [&](const char* p) { return classify(p, std::integral_constant<int, 2>{}); });
+        scan_blocks(
+            text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
+                return classify(p, std::integral_constant<int, 2>{});
+            });
     }
 }
 

@@ -98,8 +98,9 @@ std::vector<counted_answer> model_candidates(std::string_view datafile, std::str
 
 std::vector<counted_answer> current_candidates() {
     std::vector<counted_answer> result;
-    for (const candidate& c : candidates)
+    for_each_candidate_in_report_order([&](std::size_t, const candidate& c) {
         result.push_back({std::string(candidate_text(c)), c.hits});
+    });
     return result;
 }
 
@@ -134,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // starting threads for every input would cut the fuzzer's pace a hundredfold, and the
     // tests run the threads under ThreadSanitizer.
     const instruction_set widest = instruction_set_in_use();
-    for (const instruction_set set :
-         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
         if (!use_instruction_set(set)) continue;
         collect_candidates(line);
         const std::vector<counted_answer> one_pass = current_candidates();

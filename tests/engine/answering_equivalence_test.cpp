@@ -151,17 +151,17 @@ struct case_maker {
     }
 };
 
-using candidate_list = std::vector<std::pair<std::string, std::uint32_t>>;
+using listed_answers = std::vector<std::pair<std::string, std::uint32_t>>;
 
-candidate_list listed_candidates() {
-    candidate_list list;
-    for (const candidate& c : candidates)
-        list.emplace_back(candidate_text(c), c.hits);
+listed_answers listed_candidates() {
+    listed_answers list;
+    for_each_candidate_in_report_order(
+        [&](std::size_t, const candidate& c) { list.emplace_back(candidate_text(c), c.hits); });
     release_candidates();
     return list;
 }
 
-candidate_list collected(candidate_collector collect, std::string_view line) {
+listed_answers collected(candidate_collector collect, std::string_view line) {
     collect(line);
     return listed_candidates();
 }
@@ -183,8 +183,8 @@ exchange handled(candidate_collector collect, std::string line, unsigned seed) {
 
 std::vector<instruction_set> available_instruction_sets() {
     std::vector<instruction_set> sets;
-    for (const instruction_set set :
-         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
         if (instruction_set_available(set)) sets.push_back(set);
     }
     return sets;
@@ -198,6 +198,8 @@ std::string set_name(instruction_set set) {
             return "AVX2";
         case instruction_set::avx512:
             return "AVX-512";
+        case instruction_set::avx512vbmi:
+            return "AVX-512VBMI";
     }
     return "?";
 }
@@ -231,7 +233,7 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
             const std::string without_end =
                 line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
 
-            const candidate_list one_pass = collected(collect_candidates, without_end);
+            const listed_answers one_pass = collected(collect_candidates, without_end);
             ASSERT_EQ(one_pass, collected(collect_candidates_word_by_word, without_end)) << context;
             // Every scan this processor runs, each over the file whole and cut into parts
             // scanned side by side, as a large one would be.
@@ -261,6 +263,40 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
     // The cases must exercise the random tie-break, not just agree on nothing: more than 100
     // lines of all the seeds, a share of that in each shard.
     EXPECT_GT(lines_with_ties, 100u / SHARDS);
+}
+
+void collect_in_three_parts(std::string_view line) {
+    collect_candidates_in_parts(line, 3);
+}
+void collect_in_eight_parts(std::string_view line) {
+    collect_candidates_in_parts(line, 8);
+}
+
+// Thousands of tied answers, first reported by different words and spread over the file:
+// the tie that the draw picks is found without ordering them, and must be the one that
+// word-by-word lookup, which lists them in order, picks.
+TEST(AnsweringEquivalence, ThousandsOfTiesDrawTheSameAnswer) {
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    std::string datafile;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 30000; ++i) {
+        const char* const keywords[] = {"alpha", "beta", "gamma", "other"};
+        datafile += "Answer " + std::to_string(i) + "|" + keywords[rng() % 4] + "\n";
+    }
+    write_file(path, datafile);
+    use_datafile(path);
+    debug_mode = false;
+    for (const std::string line : {"beta alpha\n", "gamma\n", "gamma beta alpha\n"}) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            const exchange word_by_word = handled(collect_candidates_word_by_word, line, seed);
+            ASSERT_FALSE(word_by_word.output.empty());
+            for (const candidate_collector collect :
+                 {collect_candidates, collect_in_three_parts, collect_in_eight_parts}) {
+                ASSERT_EQ(handled(collect, line, seed), word_by_word) << line << ", seed " << seed;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AnsweringEquivalenceSeeds, testing::Range(0u, SHARDS),

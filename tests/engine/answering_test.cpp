@@ -25,8 +25,8 @@ using hits_list = std::vector<std::pair<std::string, std::uint32_t>>;
 
 hits_list listed() {
     hits_list list;
-    for (const candidate& c : candidates)
-        list.emplace_back(candidate_text(c), c.hits);
+    for_each_candidate_in_report_order(
+        [&](std::size_t, const candidate& c) { list.emplace_back(candidate_text(c), c.hits); });
     return list;
 }
 

@@ -95,9 +95,10 @@ using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
 keyword_fingerprint every_keyword() {
     keyword_fingerprint fingerprint;
     for (keyword_pair_tables& tables : fingerprint.pairs) {
-        for (unsigned char* table : {tables.first_low, tables.first_high, tables.second_low,
-                                     tables.second_high, tables.third_low, tables.third_high}) {
-            std::fill(table, table + 16, 0xFF);
+        for (std::size_t at = 0; at < KEYWORD_BYTES_TESTED; ++at) {
+            std::fill(std::begin(tables.low[at]), std::end(tables.low[at]), 0xFF);
+            std::fill(std::begin(tables.high[at]), std::end(tables.high[at]), 0xFF);
+            std::fill(std::begin(tables.bytes[at]), std::end(tables.bytes[at]), 0xFF);
         }
     }
     std::fill(std::begin(fingerprint.bits), std::end(fingerprint.bits), ~std::uint64_t{0});
@@ -129,8 +130,8 @@ std::vector<keyword_report> scanned_with(instruction_set set, int fd,
 // processor runs gives the same.
 std::vector<keyword_report> scanned(int fd, const std::vector<datafile_part>& parts) {
     const std::vector<keyword_report> reports = scanned_with(instruction_set_in_use(), fd, parts);
-    for (const instruction_set set :
-         {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
         if (instruction_set_available(set)) {
             EXPECT_EQ(scanned_with(set, fd, parts), reports)
                 << "instruction set " << static_cast<int>(set);
@@ -243,11 +244,12 @@ TEST_F(DatafileParts, NthPartsCoverTheFileWithoutGapsOrOverlaps) {
 
 TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
     // Words of every first byte and case, so that the typed words fill one set of pair
-    // tables, two, and more than two can hold one first byte each.
+    // tables, two, and more than two can hold one first byte each; of one to five bytes,
+    // so that each byte the tables hold is a word's own, a delimiter after it, or any.
     std::mt19937 rng(13);
     std::vector<std::string> vocabulary;
     for (const char first : std::string("aAbBcdefghijklmnopqrstuvwxyzZ019_\x80\xc3\xff|")) {
-        for (const char* rest : {"", "a", "E", "ne", "\xbc", "|b"})
+        for (const char* rest : {"", "a", "E", "ne", "\xbc", "|b", "nE\xbc", "a|bC"})
             vocabulary.push_back(first + std::string(rest));
     }
     std::string content;
@@ -278,8 +280,8 @@ TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
             });
             return reports;
         };
-        for (const instruction_set set :
-             {instruction_set::sse2, instruction_set::avx2, instruction_set::avx512}) {
+        for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                          instruction_set::avx512, instruction_set::avx512vbmi}) {
             if (!instruction_set_available(set)) continue;
             EXPECT_EQ(equal_to_typed(scanned_with(set, fd, {datafile_part{}}, fingerprint)),
                       equal_to_typed(every))
