@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,7 +22,13 @@ struct candidate_index {
         std::uint32_t hash = 0;
         std::uint32_t number = 0;  // candidate number from 1; 0 for an empty slot
     };
-    std::vector<slot> slots;  // empty, or a power of two long
+    // Zeroed by calloc, which leaves memory fresh from the system as it comes (zero)
+    // instead of clearing it: clearing a large table cost a pass over it before its use.
+    struct free_slots {
+        void operator()(slot* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<slot[], free_slots> slots;
+    std::size_t size = 0;  // 0, or a power of two
 
     static std::uint32_t hash_of(std::string_view text) {
         return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
@@ -29,7 +38,7 @@ struct candidate_index {
     // empty slot where it belongs. There must be room: make_room first.
     template <class SameText>
     slot& find_by(std::uint32_t hash, const SameText& same_text) {
-        const std::size_t mask = slots.size() - 1;
+        const std::size_t mask = size - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             slot& s = slots[i];
             if (s.number == 0) return s;
@@ -48,13 +57,18 @@ struct candidate_index {
     // Keeps the table at most half full once `count` candidates are in it (may throw
     // std::bad_alloc).
     void make_room(std::size_t count) {
-        if (count * 2 <= slots.size()) return;
-        std::size_t size = slots.empty() ? 64 : slots.size() * 2;
-        while (count * 2 > size)
-            size *= 2;
-        std::vector<slot> old = std::exchange(slots, std::vector<slot>(size));
-        const std::size_t mask = slots.size() - 1;
-        for (const slot& s : old) {
+        if (count * 2 <= size) return;
+        std::size_t larger = size == 0 ? 64 : size * 2;
+        while (count * 2 > larger)
+            larger *= 2;
+        auto* const made = static_cast<slot*>(std::calloc(larger, sizeof(slot)));
+        if (!made) throw std::bad_alloc();
+        const std::unique_ptr<slot[], free_slots> old = std::move(slots);
+        slots.reset(made);
+        const std::size_t old_size = std::exchange(size, larger);
+        const std::size_t mask = size - 1;
+        for (std::size_t k = 0; k < old_size; ++k) {
+            const slot& s = old[k];
             if (s.number == 0) continue;
             std::size_t i = s.hash & mask;
             while (slots[i].number != 0)
@@ -67,8 +81,11 @@ struct candidate_index {
     // the find that needs it: the table is too large for the cache, and its slots are
     // reached at random.
     void prefetch(std::uint32_t hash) const {
-        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+        if (size != 0) __builtin_prefetch(&slots[hash & (size - 1)]);
     }
 
-    void clear() { slots = {}; }
+    void clear() {
+        slots.reset();
+        size = 0;
+    }
 };
