@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -30,8 +30,34 @@ struct candidate_index {
     std::unique_ptr<slot[], free_slots> slots;
     std::size_t size = 0;  // 0, or a power of two
 
+    // A hash of the text 16 bytes at a time, each pair of 8-byte words multiplied into 128
+    // bits and folded. Every match hashes its answer: with std::hash, answering a line on
+    // one processor took 3% longer.
     static std::uint32_t hash_of(std::string_view text) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const char* p = text.data();
+        std::size_t n = text.size();
+        std::uint64_t h = mix(n, 0x9E3779B97F4A7C15ull);
+        if (n >= 8) {
+            for (; n > 16; p += 16, n -= 16)
+                h = mix(word_at(p) ^ h, word_at(p + 8));
+            h = mix(word_at(p) ^ h, word_at(p + n - 8));  // the last 8 bytes, overlapping
+        } else {
+            std::uint64_t rest = 0;
+            std::memcpy(&rest, p, n);
+            h = mix(rest ^ h, n);
+        }
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+    static std::uint64_t word_at(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+        __extension__ using wide = unsigned __int128;
+        const wide product =
+            static_cast<wide>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
     }
 
     // The slot of the candidate with this hash for which same_text(number) holds, or the
