@@ -90,9 +90,10 @@ struct candidate_index {
         auto* const made = static_cast<slot*>(std::calloc(larger, sizeof(slot)));
         if (!made) throw std::bad_alloc();
         // One write to each page: the first probe of a page never written would map the
-        // zero page, and the first insert into it would fault a second time.
+        // zero page, and the first insert into it would fault a second time. (Volatile, as
+        // a compiler may drop a store of zero into memory that calloc gave.)
         for (std::size_t k = 0; k < larger; k += 4096 / sizeof(slot))
-            made[k].number = 0;
+            static_cast<volatile std::uint32_t&>(made[k].number) = 0;
         const std::unique_ptr<slot[], free_slots> old = std::move(slots);
         slots.reset(made);
         const std::size_t old_size = std::exchange(size, larger);
