@@ -135,10 +135,13 @@ void finish_list(const after_merge& merged, thread_list& scan, std::size_t i) {
     const std::uint64_t shift = merged.text_shifts[i];
     const std::uint32_t tie_hits = merged.ties.census.hits;
     tie_pieces pieces = merged.ties.pieces;
+    std::size_t ties = 0;
     scan.found.for_each([&](candidate& c) {
         c.text_start += shift;
         pieces.count(c, tie_hits);
+        ties += c.hits != 0 && c.hits == tie_hits;
     });
+    if (ties == 0) return;  // no starts: none of its ties in any piece
     std::vector<std::uint32_t>& starts = scan.ties.starts;
     try {
         if (scan.found.size() >= UINT32_MAX) throw std::bad_alloc();  // numbered in 32 bits
@@ -177,6 +180,7 @@ void take_line_candidates(thread_lists& scans, std::size_t threads, after_merge&
         merged.ties.lists.push_back(std::move(scans[i].ties));
     }
     for (const ties_by_piece& list : merged.ties.lists) {
+        if (list.starts.empty()) continue;
         for (std::size_t p = 0; p < TIE_PIECES; ++p)
             merged.ties.pieces.counts[p] += list.starts[p + 1] - list.starts[p];
     }
