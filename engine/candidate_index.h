@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,17 +22,49 @@ struct candidate_index {
         std::uint32_t hash = 0;
         std::uint32_t number = 0;  // candidate number from 1; 0 for an empty slot
     };
-    std::vector<slot> slots;  // empty, or a power of two long
+    // Zeroed by calloc, which leaves memory fresh from the system as it comes (zero)
+    // instead of clearing it: clearing a large table cost a pass over it before its use.
+    struct free_slots {
+        void operator()(slot* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<slot[], free_slots> slots;
+    std::size_t size = 0;  // 0, or a power of two
 
+    // A hash of the text 16 bytes at a time, each pair of 8-byte words multiplied into 128
+    // bits and folded. Every match hashes its answer: with std::hash, answering a line on
+    // one processor took 3% longer.
     static std::uint32_t hash_of(std::string_view text) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const char* p = text.data();
+        std::size_t n = text.size();
+        std::uint64_t h = mix(n, 0x9E3779B97F4A7C15ull);
+        if (n >= 8) {
+            for (; n > 16; p += 16, n -= 16)
+                h = mix(word_at(p) ^ h, word_at(p + 8));
+            h = mix(word_at(p) ^ h, word_at(p + n - 8));  // the last 8 bytes, overlapping
+        } else {
+            std::uint64_t rest = 0;
+            std::memcpy(&rest, p, n);
+            h = mix(rest ^ h, n);
+        }
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+    static std::uint64_t word_at(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+        __extension__ using wide = unsigned __int128;
+        const wide product =
+            static_cast<wide>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
     }
 
     // The slot of the candidate with this hash for which same_text(number) holds, or the
     // empty slot where it belongs. There must be room: make_room first.
     template <class SameText>
     slot& find_by(std::uint32_t hash, const SameText& same_text) {
-        const std::size_t mask = slots.size() - 1;
+        const std::size_t mask = size - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             slot& s = slots[i];
             if (s.number == 0) return s;
@@ -48,13 +83,23 @@ struct candidate_index {
     // Keeps the table at most half full once `count` candidates are in it (may throw
     // std::bad_alloc).
     void make_room(std::size_t count) {
-        if (count * 2 <= slots.size()) return;
-        std::size_t size = slots.empty() ? 64 : slots.size() * 2;
-        while (count * 2 > size)
-            size *= 2;
-        std::vector<slot> old = std::exchange(slots, std::vector<slot>(size));
-        const std::size_t mask = slots.size() - 1;
-        for (const slot& s : old) {
+        if (count * 2 <= size) return;
+        std::size_t larger = size == 0 ? 64 : size * 2;
+        while (count * 2 > larger)
+            larger *= 2;
+        auto* const made = static_cast<slot*>(std::calloc(larger, sizeof(slot)));
+        if (!made) throw std::bad_alloc();
+        // One write to each page: the first probe of a page never written would map the
+        // zero page, and the first insert into it would fault a second time. (Volatile, as
+        // a compiler may drop a store of zero into memory that calloc gave.)
+        for (std::size_t k = 0; k < larger; k += 4096 / sizeof(slot))
+            static_cast<volatile std::uint32_t&>(made[k].number) = 0;
+        const std::unique_ptr<slot[], free_slots> old = std::move(slots);
+        slots.reset(made);
+        const std::size_t old_size = std::exchange(size, larger);
+        const std::size_t mask = size - 1;
+        for (std::size_t k = 0; k < old_size; ++k) {
+            const slot& s = old[k];
             if (s.number == 0) continue;
             std::size_t i = s.hash & mask;
             while (slots[i].number != 0)
@@ -67,8 +112,11 @@ struct candidate_index {
     // the find that needs it: the table is too large for the cache, and its slots are
     // reached at random.
     void prefetch(std::uint32_t hash) const {
-        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+        if (size != 0) __builtin_prefetch(&slots[hash & (size - 1)]);
     }
 
-    void clear() { slots = {}; }
+    void clear() {
+        slots.reset();
+        size = 0;
+    }
 };

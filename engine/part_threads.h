@@ -7,7 +7,10 @@
 #include <pthread.h>
 
 #include <array>
+#include <barrier>
 #include <cstddef>
+#include <new>
+#include <optional>
 
 // At most this many threads scan side by side. The calling thread hands the work out and
 // waits: working beside them, it kept the first thread it started from its processor until
@@ -41,4 +44,66 @@ void start_part_threads(part_threads& threads, std::size_t count, const Work& wo
     threads.work = &work;
     threads.run = [](const void* w, std::size_t i) { (*static_cast<const Work*>(w))(i); };
     start_each_part_thread(threads, count);
+}
+
+// Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
+// thread has merged, between(), on one thread; then last(i). Side by side on threads of
+// their own while this one waits, the work of a thread that cannot be started done here in
+// its place; or all here in turn.
+template <class Scan, class Merge, class Between, class Last>
+void run_in_three_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
+                        const Between& between, const Last& last) {
+    std::optional<std::barrier<>> all_scanned;
+    std::optional<std::barrier<Between>> all_merged;
+    if (side_by_side && count > 1) {
+        try {
+            all_scanned.emplace(static_cast<std::ptrdiff_t>(count));
+            all_merged.emplace(static_cast<std::ptrdiff_t>(count), between);
+        } catch (const std::bad_alloc&) {
+            all_scanned.reset();  // no barriers to be had: the work is done here in turn
+        }
+    }
+    if (!all_scanned || !all_merged) {
+        for (std::size_t i = 0; i < count; ++i)
+            scan(i);
+        for (std::size_t i = 0; i < count; ++i)
+            merge(i);
+        between();
+        for (std::size_t i = 0; i < count; ++i)
+            last(i);
+        return;
+    }
+    const auto all_steps = [&](std::size_t i) {
+        scan(i);
+        all_scanned->arrive_and_wait();
+        merge(i);
+        all_merged->arrive_and_wait();
+        last(i);
+    };
+    part_threads threads;
+    start_part_threads(threads, count, all_steps);
+    // This thread stands in for those that did not start: for the barriers, as one of them,
+    // the others dropped (before it arrives, no step can go on without their work).
+    bool stands_in = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (threads.threads[i].started) continue;
+        if (stands_in) {
+            all_scanned->arrive_and_drop();
+            all_merged->arrive_and_drop();
+        }
+        stands_in = true;
+    }
+    if (stands_in) {
+        const auto here = [&](const auto& step) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!threads.threads[i].started) step(i);
+            }
+        };
+        here(scan);
+        all_scanned->arrive_and_wait();
+        here(merge);
+        all_merged->arrive_and_wait();
+        here(last);
+    }
+    join_part_threads(threads);
 }

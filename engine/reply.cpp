@@ -53,6 +53,7 @@ const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ti
         if (!counted_here && pieces.counts[piece] <= FEW) {
             for (std::size_t i = 0; i < counted->lists.size(); ++i) {
                 const ties_by_piece& list = counted->lists[i];
+                if (list.starts.empty()) continue;  // a list without ties
                 for (std::uint32_t n = list.starts[piece]; n < list.starts[piece + 1]; ++n)
                     few[found++] = &candidate_lists[i][list.numbers[n]];
             }

@@ -67,7 +67,7 @@ struct tie_pieces {
 // starts[p] to starts[p + 1], so that the reply reads only the few of one piece.
 struct ties_by_piece {
     std::vector<std::uint32_t> numbers;
-    std::vector<std::uint32_t> starts;  // TIE_PIECES + 1 of them
+    std::vector<std::uint32_t> starts;  // TIE_PIECES + 1 of them; none for a list without ties
 };
 
 // What the collection counted of the line's ties.
