@@ -25,7 +25,7 @@ struct candidate_index {
     // Zeroed by calloc, which leaves memory fresh from the system as it comes (zero)
     // instead of clearing it: clearing a large table cost a pass over it before its use.
     struct free_slots {
-        void operator()(slot* slots) const { std::free(slots); }
+        void operator()(slot* table) const { std::free(table); }
     };
     std::unique_ptr<slot[], free_slots> slots;
     std::size_t size = 0;  // 0, or a power of two
