@@ -25,7 +25,7 @@ struct candidate_index {
     // Zeroed by calloc, which leaves memory fresh from the system as it comes (zero)
     // instead of clearing it: clearing a large table cost a pass over it before its use.
     struct free_slots {
-        void operator()(slot* slots) const { std::free(slots); }
+        void operator()(slot* table) const { std::free(table); }
     };
     std::unique_ptr<slot[], free_slots> slots;
     std::size_t size = 0;  // 0, or a power of two
@@ -34,13 +34,16 @@ struct candidate_index {
     // bits and folded. Every match hashes its answer: with std::hash, answering a line on
     // one processor took 3% longer.
     static std::uint32_t hash_of(std::string_view text) {
-        const char* p = text.data();
-        std::size_t n = text.size();
+        const char* const p = text.data();
+        const std::size_t n = text.size();
         std::uint64_t h = mix(n, 0x9E3779B97F4A7C15ull);
-        if (n >= 8) {
-            for (; n > 16; p += 16, n -= 16)
-                h = mix(word_at(p) ^ h, word_at(p + 8));
-            h = mix(word_at(p) ^ h, word_at(p + n - 8));  // the last 8 bytes, overlapping
+        if (n > 16) {
+            std::size_t at = 0;
+            for (; n - at > 16; at += 16)
+                h = mix(word_at(p + at) ^ h, word_at(p + at + 8));
+            h = mix(word_at(p + n - 16) ^ h, word_at(p + n - 8));  // the last 16, overlapping
+        } else if (n >= 8) {
+            h = mix(word_at(p) ^ h, word_at(p + n - 8));
         } else {
             std::uint64_t rest = 0;
             std::memcpy(&rest, p, n);
