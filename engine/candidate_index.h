@@ -87,7 +87,7 @@ struct candidate_index {
     // std::bad_alloc).
     void make_room(std::size_t count) {
         if (count * 2 <= size) return;
-        std::size_t larger = size == 0 ? 64 : size * 2;
+        std::size_t larger = size == 0 ? 1024 : size * 2;  // 8 KiB to start with
         while (count * 2 > larger)
             larger *= 2;
         auto* const made = static_cast<slot*>(std::calloc(larger, sizeof(slot)));

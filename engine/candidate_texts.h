@@ -13,9 +13,10 @@
 #include <vector>
 
 struct candidate_texts {
-    // Answers fit many times; small, as each thread scanning a part of the datafile has a
-    // chunk of its own in use.
-    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 14;
+    // Answers fit many times. Each thread scanning a part of the datafile has a chunk of its
+    // own in use, but smaller chunks made the threads wait for their one memory arena more
+    // often than they saved.
+    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 16;
     std::vector<std::unique_ptr<char[]>> chunks;
     std::size_t used = CHUNK_BYTES;  // of the last chunk
 

@@ -33,7 +33,7 @@ struct candidate {
 // nothing, and it takes the memory of what it holds and of one chunk more at most (a list
 // grown by copying had room to spare, and left the copies it outgrew behind).
 struct candidate_list {
-    static constexpr std::size_t CHUNK = 1024;
+    static constexpr std::size_t CHUNK = 2048;  // 48 KiB
     std::vector<std::unique_ptr<candidate[]>> chunks;
     std::size_t count = 0;
 
@@ -44,7 +44,8 @@ struct candidate_list {
     // Makes room for one more; may throw std::bad_alloc, and then nothing changes.
     void make_room() {
         if (count < chunks.size() * CHUNK) return;
-        chunks.reserve(chunks.size() + 1);
+        if (chunks.size() == chunks.capacity())
+            chunks.reserve(chunks.empty() ? 16 : 2 * chunks.size());
         chunks.push_back(std::make_unique_for_overwrite<candidate[]>(CHUNK));
     }
     // Adds `c` at the end, where make_room made room.
