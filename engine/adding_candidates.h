@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +21,10 @@ struct match {
 };
 
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
-// first report; without one, `found` joins the list, its text copied into `texts` unless
-// it is there already (at `known_start`). May throw std::bad_alloc.
+// first report; without one, `found` joins the list, its text copied into `texts`. May
+// throw std::bad_alloc.
 inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
-                             const match& found,
-                             std::optional<std::uint64_t> known_start = std::nullopt) {
+                             const match& found) {
     by_text.make_room(list.size() + 1);
     candidate_index::slot& slot = by_text.find(list, texts, found.text, found.hash);
     if (slot.number != 0) {
@@ -37,7 +35,7 @@ inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candi
     }
     // Room first, so that nothing fails once the text is in.
     list.make_room();
-    const std::uint64_t start = known_start ? *known_start : texts.add(found.text);
+    const std::uint64_t start = texts.add(found.text);
     list.push_back({start, found.hash, found.hits, found.first_report});
     slot = {found.hash, static_cast<std::uint32_t>(list.size())};
 }

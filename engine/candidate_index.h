@@ -111,13 +111,6 @@ struct candidate_index {
         }
     }
 
-    // Asks for the first slot of `hash` to be brought into the cache, some finds ahead of
-    // the find that needs it: the table is too large for the cache, and its slots are
-    // reached at random.
-    void prefetch(std::uint32_t hash) const {
-        if (size != 0) __builtin_prefetch(&slots[hash & (size - 1)]);
-    }
-
     void clear() {
         slots.reset();
         size = 0;

@@ -1,8 +1,8 @@
 // The candidates of the line being answered: each answer that has collected hits, its hits
 // and where it was first reported. Only the debug listing and the tie-break need the order
-// in which word-by-word lookup reports them, so the list is put in that order only when
-// asked (order_candidates). The list exists while one line is answered; its texts lie in an
-// arena of their own.
+// in which word-by-word lookup reports them, so the candidates are kept in no order and
+// put in it only where it is asked for. They exist while one line is answered; their texts
+// lie in an arena of their own.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,8 @@
 #include "candidate_texts.h"
 
 // One answer that has collected hits while the current line is answered. Its text lies in
-// the candidates' text arena (candidate_text gives it).
-// Plain data: a list makes its chunks without writing them.
+// the candidates' text arena (candidate_text gives it). Plain data: a list makes its chunks
+// without writing them.
 struct candidate {
     std::uint64_t text_start;
     std::uint32_t text_hash;  // for the index, so that merging hashes nothing again

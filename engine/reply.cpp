@@ -63,14 +63,14 @@ const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ti
         const std::uint64_t last_of_piece = (std::uint64_t{1} << pieces.shift) - 1;
         const std::uint64_t high =
             pieces.high - low < last_of_piece ? pieces.high : low + last_of_piece;
+        const tie_pieces within = tie_pieces::over(low, high);
         // First reports are distinct, so a piece of one report holds one tie.
         if (pieces.counts[piece] > FEW && pieces.shift > 0) {
-            pieces = tie_pieces::over(low, high);
+            pieces = within;
             continue;
         }
         for_each_candidate([&](const candidate& c) {
-            if (c.hits == ties.hits && c.first_report >= low && c.first_report <= high &&
-                found < FEW) {
+            if (c.hits == ties.hits && within.holds(c.first_report) && found < FEW) {
                 few[found++] = &c;
             }
         });
@@ -93,10 +93,6 @@ void write_debug_listing() {
 }
 
 }  // namespace
-
-std::uint32_t max_hits() {
-    return find_ties().hits;
-}
 
 void choose_reply() {
     if (debug_mode) write_debug_listing();

@@ -11,8 +11,5 @@ extern std::string reply;
 // Whether the candidate listing is written before each answer (toggled by /debug).
 extern bool debug_mode;
 
-// The largest hit count among the candidates; 0 when there are none.
-std::uint32_t max_hits();
-
 // Writes the debug listing when debug_mode is on and sets `reply` from the candidates.
 void choose_reply();
