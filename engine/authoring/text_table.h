@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -12,12 +13,7 @@
 
 // Compares texts exactly, byte for byte (answers, lines).
 struct exact_texts {
-    static std::uint64_t hash(std::string_view text) {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ text.size();
-        for (const char c : text)
-            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-        return h ^ (h >> 29);
-    }
+    static std::uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
     static bool equal(std::string_view a, std::string_view b) { return a == b; }
 };
 
@@ -37,7 +33,7 @@ struct text_table {
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
     std::vector<std::string_view> texts;  // by number: the first text seen of each
     std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024, EMPTY);
-    std::vector<std::uint32_t> slot_hashes = std::vector<std::uint32_t>(1024, 0);
+    std::vector<std::uint64_t> slot_hashes = std::vector<std::uint64_t>(1024, 0);
 
     struct found {
         std::uint32_t number;
@@ -46,18 +42,17 @@ struct text_table {
 
     found number_of(std::string_view text) {
         const std::uint64_t h = Texts::hash(text);
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        std::size_t mask = slots.size() - 1;
+        const std::size_t mask = slots.size() - 1;
         for (std::size_t at = h & mask;; at = (at + 1) & mask) {
             const std::uint32_t number = slots[at];
             if (number == EMPTY) {
                 slots[at] = static_cast<std::uint32_t>(texts.size());
-                slot_hashes[at] = tag;
+                slot_hashes[at] = h;
                 texts.push_back(text);
                 if (texts.size() * 2 > slots.size()) grow();
                 return {static_cast<std::uint32_t>(texts.size() - 1), true};
             }
-            if (slot_hashes[at] == tag && Texts::equal(texts[number], text)) return {number, false};
+            if (slot_hashes[at] == h && Texts::equal(texts[number], text)) return {number, false};
         }
     }
 
@@ -66,14 +61,13 @@ struct text_table {
 private:
     void grow() {
         std::vector<std::uint32_t> old_slots(slots.size() * 2, EMPTY);
-        std::vector<std::uint32_t> old_hashes(slots.size() * 2, 0);
+        std::vector<std::uint64_t> old_hashes(slots.size() * 2, 0);
         old_slots.swap(slots);
         old_hashes.swap(slot_hashes);
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = 0; i < old_slots.size(); ++i) {
             if (old_slots[i] == EMPTY) continue;
-            const std::uint64_t h = Texts::hash(texts[old_slots[i]]);
-            std::size_t at = h & mask;
+            std::size_t at = old_hashes[i] & mask;
             while (slots[at] != EMPTY)
                 at = (at + 1) & mask;
             slots[at] = old_slots[i];
