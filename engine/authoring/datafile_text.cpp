@@ -18,10 +18,13 @@ datafile_text::~datafile_text() {
 
 bool read_datafile_text(const char* program, const std::string& name, datafile_text& text) {
     text.name = name;
+    errno = 0;
     text.stream = open_regular_file(name.c_str(), O_RDONLY, "r");
     struct stat status;
     if (!text.stream || fstat(fileno(text.stream), &status) != 0) {
-        report_open_failure(program, name.c_str(), errno);
+        // A directory opens for reading, and is then refused: no errno says why.
+        const bool directory = stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        report_open_failure(program, name.c_str(), directory ? EISDIR : errno);
         return false;
     }
     text.mapped_size = static_cast<std::size_t>(status.st_size);

@@ -130,11 +130,11 @@ int verify_samples(const char* program, const std::string& samples_name,
         const conversation_answer answer = answer_as_conversation(datafile.stream, s.typed);
         std::printf("%s%s\n", where.c_str(), judge(s, answer, counts).c_str());
     });
-    std::printf("%s: %zu %s: %zu %s, %zu only %s, %zu %s", samples_name.c_str(), total,
-                total == 1 ? "sample" : "samples", counts.wins, counts.wins == 1 ? "wins" : "win",
-                counts.ties, counts.ties == 1 ? "ties" : "tie", counts.losses,
-                counts.losses == 1 ? "loses" : "lose");
-    if (counts.not_samples > 0) std::printf("; %zu lines are no samples", counts.not_samples);
+    std::printf("%s: %zu %s: %zu won, %zu only tied, %zu lost", samples_name.c_str(), total,
+                total == 1 ? "sample" : "samples", counts.wins, counts.ties, counts.losses);
+    if (counts.not_samples > 0)
+        std::printf("; %zu %s no samples", counts.not_samples,
+                    counts.not_samples == 1 ? "line is" : "lines are");
     std::printf("\n");
     return counts.wins == total && counts.not_samples == 0 ? 0 : 1;
 }
