@@ -40,7 +40,8 @@ struct check_state {
     std::vector<std::uint32_t> entry_keywords;  // each entry's keywords, by number
     std::size_t entries = 0;
     std::size_t keyword_count = 0;
-    bool case_tables = false;  // whether towlower and towupper know UTF-8 letters
+    bool case_tables = false;                   // whether towlower and towupper know UTF-8 letters
+    std::vector<std::string_view> entry_words;  // the keywords of the entry being checked
 
     void warn(std::size_t line, std::string text) {
         diagnostics.push_back({line, false, std::move(text)});
@@ -295,7 +296,9 @@ void check_entry(check_state& state, const datafile_line& line, std::size_t bar)
     }
     check_split_keywords(state, line.number, entry.keyword_part);
 
-    const std::vector<std::string_view> keywords = words_of(entry.keyword_part);
+    std::vector<std::string_view>& keywords = state.entry_words;  // reused: no allocation
+    keywords.clear();
+    for_each_word(entry.keyword_part, [&](std::string_view word) { keywords.push_back(word); });
     if (keywords.empty()) {
         state.warn(line.number, "no keywords after \"|\": the entry never matches");
     }
@@ -392,6 +395,10 @@ int check_datafile(const char* program, const std::string& name) {
     if (!read_datafile_text(program, name, text)) return 1;
     check_state state;
     state.file = text.bytes;
+    // Room for the lines and answers of a file of entries of about 64 bytes, so that the
+    // tables seldom grow.
+    state.lines.reserve(text.bytes.size() / 64);
+    state.answers.reserve(text.bytes.size() / 64);
     // Which letters beyond A-Z have another case: the C library's tables of a UTF-8 locale.
     const std::string old_locale = std::setlocale(LC_CTYPE, nullptr);
     state.case_tables = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;

@@ -58,6 +58,13 @@ struct text_table {
 
     std::size_t size() const { return texts.size(); }
 
+    // Makes room for `count` texts without growing.
+    void reserve(std::size_t count) {
+        texts.reserve(count);
+        while (slots.size() < 2 * count)
+            grow();
+    }
+
 private:
     void grow() {
         std::vector<std::uint32_t> old_slots(slots.size() * 2, EMPTY);
