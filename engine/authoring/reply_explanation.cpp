@@ -111,7 +111,10 @@ void explain_answer(const datafile_text& datafile, std::string line) {
 }
 
 void explain_line(const datafile_text& datafile, const std::string& line) {
-    std::printf(">%s%s", line.c_str(), line.ends_with('\n') ? "" : "\n");
+    // The line as read, NUL bytes and all, as the conversation echoes it.
+    std::fputc('>', stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (!line.ends_with('\n')) std::fputc('\n', stdout);
     const std::optional<std::string> first_word = nth_word(line, 0);
     if (!first_word) {
         std::printf("no words: nothing is looked up and nothing is written\n");

@@ -61,6 +61,20 @@ TEST(ReplyExplanation, LinesThatAreNotAnswered) {
               "don't understand it!\"\n");
 }
 
+// A NUL byte is part of a word: echoed as read, quoted as \x00.
+TEST(ReplyExplanation, ShowsEveryByte) {
+    const program_result result = run_tool({QUAZZLE_PORTABLE,
+                                            {"--explain", "d.dat"},
+                                            {{"d.dat", DATAFILE}},
+                                            std::string("hi\0x hey\n", 9)});
+    EXPECT_EQ(result.output, std::string(">hi\0x hey\n", 10) +
+                                 "words: \"hi\\x00x\" \"hey\"\n"
+                                 "1 hit   \"Hi there.\"\n"
+                                 "        line 2: \"hey\"\n"
+                                 "no tie: 1 answer has the most hits (1)\n"
+                                 "reply: \"Hi there.\"\n");
+}
+
 struct exchange {
     std::map<std::string, unsigned> hits;
     std::string reply;  // empty: none
