@@ -7,6 +7,8 @@
 #include <cwctype>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "answer_dominance.h"
@@ -25,9 +27,34 @@ struct diagnostic {
     std::string text;
 };
 
-// What the whole file holds, gathered line by line.
+// One entry as the lines are checked, for what is gathered over the whole file after.
+struct entry_record {
+    std::size_t line;         // its number
+    std::string_view text;    // the whole line
+    std::string_view answer;  // as the cut leaves it
+    std::uint64_t text_hash;  // exact_texts::hash of each
+    std::uint64_t answer_hash;
+    std::uint32_t keywords_end;  // its keywords end here in entry_keywords
+};
+
+// What the checks of the lines of one part of the file find, the parts being checked side
+// by side. Line numbers count from the part's first line until they are made the file's.
 struct check_state {
-    std::string_view file;
+    std::vector<diagnostic> diagnostics;
+    text_table<folded_texts> keywords;  // the part's keywords, numbered for the part
+    std::vector<entry_record> entries;
+    std::vector<std::uint32_t> entry_keywords;  // each entry's keywords, by the part's number
+    std::size_t lines = 0;
+    bool case_tables = false;                   // whether towlower and towupper know UTF-8 letters
+    std::vector<std::string_view> entry_words;  // the keywords of the entry being checked
+
+    void warn(std::size_t line, std::string text) {
+        diagnostics.push_back({line, false, std::move(text)});
+    }
+};
+
+// What the whole file holds, gathered from its parts in file order.
+struct file_totals {
     std::vector<diagnostic> diagnostics;
     text_table<exact_texts> lines;
     text_table<exact_texts> answers;
@@ -40,8 +67,6 @@ struct check_state {
     std::vector<std::uint32_t> entry_keywords;  // each entry's keywords, by number
     std::size_t entries = 0;
     std::size_t keyword_count = 0;
-    bool case_tables = false;                   // whether towlower and towupper know UTF-8 letters
-    std::vector<std::string_view> entry_words;  // the keywords of the entry being checked
 
     void warn(std::size_t line, std::string text) {
         diagnostics.push_back({line, false, std::move(text)});
@@ -236,23 +261,23 @@ void check_encoding(check_state& state, const datafile_line& line) {
                                 ": typing in UTF-8 cannot match it");
 }
 
-void check_repeats(check_state& state, const datafile_line& line, std::uint32_t answer,
+void check_repeats(file_totals& totals, const entry_record& entry, std::uint32_t answer,
                    bool answer_is_new) {
-    const auto same_line = state.lines.number_of(line.text);
+    const auto same_line = totals.lines.number_of(entry.text, entry.text_hash);
     if (same_line.is_new) {
-        state.line_numbers.push_back(line.number);
+        totals.line_numbers.push_back(entry.line);
     } else {
-        state.warn(line.number, "the same line as line " +
-                                    std::to_string(state.line_numbers[same_line.number]) +
+        totals.warn(entry.line, "the same line as line " +
+                                    std::to_string(totals.line_numbers[same_line.number]) +
                                     ": the hits of both add up");
         return;
     }
     if (!answer_is_new) {
-        state.diagnostics.push_back({line.number, true,
-                                     "answer " + quoted(state.answers.texts[answer]) +
-                                         " also on line " +
-                                         std::to_string(state.answer_first_lines[answer]) +
-                                         ": the hits of its lines add up"});
+        totals.diagnostics.push_back({entry.line, true,
+                                      "answer " + quoted(totals.answers.texts[answer]) +
+                                          " also on line " +
+                                          std::to_string(totals.answer_first_lines[answer]) +
+                                          ": the hits of its lines add up"});
     }
 }
 
@@ -307,20 +332,11 @@ void check_entry(check_state& state, const datafile_line& line, std::size_t bar)
     }
     check_unfolded_letters(state, line.number, keywords);
 
-    const auto answer = state.answers.number_of(entry.answer);
-    if (answer.is_new) {
-        state.answer_first_lines.push_back(line.number);
-        state.answer_line_count.push_back(0);
-    }
-    ++state.answer_line_count[answer.number];
-    check_repeats(state, line, answer.number, answer.is_new);
-
-    ++state.entries;
-    state.entry_answers.push_back(answer.number);
     for (const std::string_view keyword : keywords)
         state.entry_keywords.push_back(state.keywords.number_of(keyword).number);
-    state.entry_keyword_starts.push_back(static_cast<std::uint32_t>(state.entry_keywords.size()));
-    state.keyword_count += keywords.size();
+    state.entries.push_back({line.number, text, entry.answer, exact_texts::hash(text),
+                             exact_texts::hash(entry.answer),
+                             static_cast<std::uint32_t>(state.entry_keywords.size())});
 }
 
 void check_line(check_state& state, const datafile_line& line) {
@@ -334,7 +350,7 @@ void check_line(check_state& state, const datafile_line& line) {
 }
 
 // Each answer's keywords over all its entries, counted and sorted.
-answer_keywords keywords_by_answer(const check_state& state) {
+answer_keywords keywords_by_answer(const file_totals& state) {
     const std::size_t answers = state.answers.size();
     std::vector<std::uint32_t> starts(answers + 1, 0);
     for (std::size_t e = 0; e < state.entries; ++e) {
@@ -371,7 +387,7 @@ answer_keywords keywords_by_answer(const check_state& state) {
     return result;
 }
 
-void check_dominance(check_state& state) {
+void check_dominance(file_totals& state) {
     for (const dominated_answer& found : find_dominated_answers(keywords_by_answer(state))) {
         const std::string by = quoted(state.answers.texts[found.by]) + " (line " +
                                std::to_string(state.answer_first_lines[found.by]) + ")";
@@ -384,6 +400,101 @@ void check_dominance(check_state& state) {
     }
 }
 
+// Adds a checked part to the totals: its lines numbered after those before it, its
+// keywords and answers numbered for the file, and the lines and answers met before.
+void add_part(file_totals& totals, check_state& part, std::size_t lines_before) {
+    for (diagnostic& d : part.diagnostics) {
+        d.line += lines_before;
+        totals.diagnostics.push_back(std::move(d));
+    }
+    std::vector<std::uint32_t> keyword_numbers;
+    for (const std::string_view keyword : part.keywords.texts)
+        keyword_numbers.push_back(totals.keywords.number_of(keyword).number);
+    std::uint32_t keywords_begin = 0;
+    for (entry_record& entry : part.entries) {
+        entry.line += lines_before;
+        const auto answer = totals.answers.number_of(entry.answer, entry.answer_hash);
+        if (answer.is_new) {
+            totals.answer_first_lines.push_back(entry.line);
+            totals.answer_line_count.push_back(0);
+        }
+        ++totals.answer_line_count[answer.number];
+        check_repeats(totals, entry, answer.number, answer.is_new);
+        ++totals.entries;
+        totals.entry_answers.push_back(answer.number);
+        for (std::uint32_t k = keywords_begin; k < entry.keywords_end; ++k)
+            totals.entry_keywords.push_back(keyword_numbers[part.entry_keywords[k]]);
+        totals.entry_keyword_starts.push_back(
+            static_cast<std::uint32_t>(totals.entry_keywords.size()));
+        totals.keyword_count += entry.keywords_end - keywords_begin;
+        keywords_begin = entry.keywords_end;
+    }
+}
+
+// The file cut into `count` parts of whole lines, about equal in size.
+std::vector<std::string_view> parts_of(std::string_view bytes, std::size_t count) {
+    std::vector<std::string_view> parts;
+    std::size_t from = 0;
+    for (std::size_t n = 1; n <= count && from < bytes.size(); ++n) {
+        std::size_t to = n == count ? bytes.size() : bytes.size() / count * n;
+        if (to < from) to = from;
+        const std::size_t line_end = bytes.find('\n', to == 0 ? 0 : to - 1);
+        to = line_end == std::string_view::npos ? bytes.size() : line_end + 1;
+        parts.push_back(bytes.substr(from, to - from));
+        from = to;
+    }
+    return parts;
+}
+
+// A part of at least this many bytes is worth a thread of its own.
+constexpr std::size_t PART_SIZE = 1 << 20;
+
+// Checks the lines of the file, in parts side by side on threads when it is large, and
+// gathers what they hold.
+file_totals check_lines(std::string_view bytes, bool case_tables) {
+    const std::size_t count = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), bytes.size() / PART_SIZE), 1,
+        32);
+    const std::vector<std::string_view> parts = parts_of(bytes, count);
+    std::vector<check_state> checked(parts.size());
+    const auto check_part = [&](std::size_t n) {
+        check_state& state = checked[n];
+        state.case_tables = case_tables;
+        const std::uint64_t base = static_cast<std::uint64_t>(parts[n].data() - bytes.data());
+        for_each_datafile_line(parts[n], [&](datafile_line line) {
+            line.offset += base;
+            check_line(state, line);
+            state.lines = line.number;
+        });
+    };
+    std::vector<std::thread> helpers;
+    std::size_t n = 1;
+    try {
+        for (; n < parts.size(); ++n)
+            helpers.emplace_back(check_part, n);
+    } catch (const std::system_error&) {
+        // No thread to be had: the calling thread checks the parts that are left.
+    }
+    for (std::size_t rest = n; rest < parts.size(); ++rest)
+        check_part(rest);
+    if (!parts.empty()) check_part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    file_totals totals;
+    // Room for the lines and answers of a file of entries of about 64 bytes, so that the
+    // tables seldom grow.
+    totals.lines.reserve(bytes.size() / 64);
+    totals.answers.reserve(bytes.size() / 64);
+    std::size_t lines_before = 0;
+    for (check_state& part : checked) {
+        add_part(totals, part, lines_before);
+        lines_before += part.lines;
+        part = check_state{};  // its memory back before the next
+    }
+    return totals;
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -393,16 +504,10 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 int check_datafile(const char* program, const std::string& name) {
     datafile_text text;
     if (!read_datafile_text(program, name, text)) return 1;
-    check_state state;
-    state.file = text.bytes;
-    // Room for the lines and answers of a file of entries of about 64 bytes, so that the
-    // tables seldom grow.
-    state.lines.reserve(text.bytes.size() / 64);
-    state.answers.reserve(text.bytes.size() / 64);
     // Which letters beyond A-Z have another case: the C library's tables of a UTF-8 locale.
     const std::string old_locale = std::setlocale(LC_CTYPE, nullptr);
-    state.case_tables = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    for_each_datafile_line(text.bytes, [&](const datafile_line& line) { check_line(state, line); });
+    const bool case_tables = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    file_totals state = check_lines(text.bytes, case_tables);
     std::setlocale(LC_CTYPE, old_locale.c_str());
     check_dominance(state);
 

@@ -40,8 +40,10 @@ struct text_table {
         bool is_new;
     };
 
-    found number_of(std::string_view text) {
-        const std::uint64_t h = Texts::hash(text);
+    found number_of(std::string_view text) { return number_of(text, Texts::hash(text)); }
+
+    // The same, with the text's hash already made (Texts::hash).
+    found number_of(std::string_view text, std::uint64_t h) {
         const std::size_t mask = slots.size() - 1;
         for (std::size_t at = h & mask;; at = (at + 1) & mask) {
             const std::uint32_t number = slots[at];

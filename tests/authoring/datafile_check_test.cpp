@@ -192,4 +192,46 @@ TEST(DatafileCheckSummary, ExampleDatafileIsClean) {
     }
 }
 
+// A datafile of several megabytes, checked in parts side by side: problems spread over it,
+// repeats of lines and answers far apart, each reported on its line of the whole file.
+TEST(DatafileCheckLarge, PointsAtTheRightLineInEveryPart) {
+    constexpr int LINES = 200000;  // about 5 MB
+    std::string datafile;
+    std::vector<std::string> expected;
+    const auto at = [](int line) { return "d.dat:" + std::to_string(line) + ": "; };
+    for (int line = 1; line <= LINES; ++line) {
+        const std::string n = std::to_string(line);
+        if (line % 20011 == 0) {
+            datafile += "Crlf " + n + ".|kw" + n + "\r\n";
+            expected.push_back(at(line) +
+                               "warning: line ends in CR LF: the CR is part of the last "
+                               "keyword \"kw" +
+                               n + "\\r\", which typed words never match");
+        } else if (line % 30011 == 0) {
+            datafile += "Answer 7.|kw7 word7\n";  // the same line as line 7
+            expected.push_back(at(line) +
+                               "warning: the same line as line 7: the hits of both add up");
+        } else if (line % 40009 == 0) {
+            datafile += "Answer 11.|again" + n + "\n";
+            expected.push_back(at(line) +
+                               "note: answer \"Answer 11.\" also on line 11: the hits of "
+                               "its lines add up");
+        } else if (line % 50021 == 0) {
+            datafile += "Tied " + n + ".|kw13\n";  // line 13 has kw13, and word13 besides
+            expected.push_back(at(line) + "warning: answer \"Tied " + n +
+                               ".\" can at best tie: \"Answer 13.\" (line 13) has each of its "
+                               "keywords at least as often");
+        } else {
+            datafile += "Answer " + n + ".|kw" + n + " word" + n + "\n";
+        }
+    }
+    const program_result result =
+        run_tool({QUAZZLE_PORTABLE, {"--check", "d.dat"}, {{"d.dat", datafile}}});
+    std::vector<std::string> lines = lines_of(result.output);
+    ASSERT_FALSE(lines.empty());
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(result.exit_status, 1);
+}
+
 }  // namespace
