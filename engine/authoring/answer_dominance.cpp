@@ -4,8 +4,8 @@
 #include <atomic>
 #include <bitset>
 #include <memory>
-#include <system_error>
-#include <thread>
+
+#include "side_by_side.h"
 
 // Every answer B is compared with the answers A whose keywords are a subset of its own:
 // B's subsets of keywords are looked up among the answers' keyword sets, each subset's
@@ -91,81 +91,135 @@ struct hash_slots {
 
 // Answers with the same keywords as often each: one group, compared once.
 struct answer_group {
-    std::uint32_t first;                  // its first answer: the one compared
-    std::uint32_t second = NONE;          // its second, which ties the first
-    std::uint32_t next_alike = NONE;      // the next group with the same set of keywords
-    std::uint32_t next_same_hash = NONE;  // the next group whose counts hash the same
-    std::uint32_t least_often = 0;        // how often its least frequent keyword is held
+    std::uint32_t first;              // its first answer: the one compared
+    std::uint32_t second = NONE;      // its second, which ties the first
+    std::uint32_t next_alike = NONE;  // the next group with the same set of keywords
+    std::uint32_t least_often = 0;    // how often its least frequent keyword is held
 };
+
+// Which of `shares` shares the set of keywords with hash `h` belongs to.
+std::size_t share_of(std::uint64_t h, std::size_t shares) {
+    return (h >> 40) % shares;
+}
 
 struct grouping {
     std::vector<answer_group> groups;
-    std::vector<std::uint32_t> group_of;  // by answer; NONE for the answers of many keywords
-    std::vector<std::uint32_t>
-        most_often;             // by answer: how often its most frequent keyword is held
-    hash_slots by_keyword_set;  // to the first group of each set of keywords
+    std::vector<std::uint32_t> group_of;    // by answer; NONE for the answers of many keywords
+    std::vector<std::uint32_t> most_often;  // by answer: how often its most held keyword is
+    // To the first group of each set of keywords, in shares by the set's hash (share_of).
+    std::vector<hash_slots> by_keyword_set;
     std::unique_ptr<std::bitset<1 << 24>> maybe_set;  // a quick no for most subsets
     // By group, set by the threads that compare: the first answer with each keyword more
     // often, the first other with each at least as often.
     std::unique_ptr<std::atomic<std::uint32_t>[]> more_by;
     std::unique_ptr<std::atomic<std::uint32_t>[]> equal_by;
 
-    explicit grouping(std::size_t answers)
-        : group_of(answers, NONE),
-          most_often(answers, 0),
-          by_keyword_set(answers),
-          maybe_set(std::make_unique<std::bitset<1 << 24>>()) {}
+    const hash_slots& keyword_sets_like(std::uint64_t set) const {
+        return by_keyword_set[share_of(set, by_keyword_set.size())];
+    }
 };
 
-// The group of answers with the same keywords as often as `a`, or NONE.
-std::uint32_t group_alike(const answer_keywords& all, const grouping& g, std::uint32_t group,
-                          std::uint32_t a) {
-    for (; group != NONE; group = g.groups[group].next_same_hash) {
-        const std::uint32_t first = g.groups[group].first;
-        if (distinct_keywords(all, first) == distinct_keywords(all, a) &&
-            how_covered(all, a, first) != cover::none &&
-            how_covered(all, first, a) != cover::none) {
-            return group;
+bool has_few_keywords(const answer_keywords& all, std::uint32_t a) {
+    const std::uint32_t k = distinct_keywords(all, a);
+    return k > 0 && k <= SUBSET_KEYWORDS;
+}
+
+// Whether answers a and b hold the same keywords as often each.
+bool alike(const answer_keywords& all, std::uint32_t a, std::uint32_t b) {
+    return distinct_keywords(all, a) == distinct_keywords(all, b) &&
+           how_covered(all, a, b) != cover::none && how_covered(all, b, a) != cover::none;
+}
+
+// For each answer of few keywords, the first answer that holds the same keywords as often
+// each (itself, if none before it does); NONE for the others. The answers are shared out
+// to threads by the hash of their keywords and counts, each going through its own in
+// answer order.
+std::vector<std::uint32_t> first_alike_answers(const answer_keywords& all, std::size_t shares) {
+    const auto n = static_cast<std::uint32_t>(all.answers());
+    std::vector<std::uint64_t> counted(n, 0);
+    std::vector<std::uint32_t> first(n, NONE);
+    run_side_by_side(shares, [&](std::size_t share) {
+        for (std::uint32_t a = static_cast<std::uint32_t>(share); a < n; a += shares) {
+            if (has_few_keywords(all, a)) counted[a] = set_hash(all, a, true);
         }
-    }
-    return NONE;
+    });
+    run_side_by_side(shares, [&](std::size_t share) {
+        std::size_t own = 0;
+        for (std::uint32_t a = 0; a < n; ++a)
+            own += has_few_keywords(all, a) && share_of(counted[a], shares) == share;
+        hash_slots by_counts(own);
+        struct known {
+            std::uint32_t answer;
+            std::uint32_t next_same_hash;
+        };
+        std::vector<known> firsts;
+        for (std::uint32_t a = 0; a < n; ++a) {
+            if (!has_few_keywords(all, a) || share_of(counted[a], shares) != share) continue;
+            const std::size_t at = by_counts.slot(counted[a]);
+            std::uint32_t k = by_counts.values[at];
+            while (k != NONE && !alike(all, a, firsts[k].answer))
+                k = firsts[k].next_same_hash;
+            if (k != NONE) {
+                first[a] = firsts[k].answer;
+                continue;
+            }
+            first[a] = a;
+            firsts.push_back({a, by_counts.values[at]});
+            by_counts.hashes[at] = counted[a];
+            by_counts.values[at] = static_cast<std::uint32_t>(firsts.size() - 1);
+        }
+    });
+    return first;
 }
 
 grouping group_answers(const answer_keywords& all) {
-    grouping g(all.answers());
-    hash_slots by_counts(all.answers());
-    for (std::uint32_t a = 0; a < all.answers(); ++a) {
+    grouping g;
+    const std::size_t n = all.answers();
+    const std::size_t shares = threads_for(n / 65536);
+    const std::vector<std::uint32_t> first = first_alike_answers(all, shares);
+    g.group_of.assign(n, NONE);
+    g.most_often.assign(n, 0);
+    for (std::uint32_t a = 0; a < n; ++a) {
         const auto counts = all.counts.begin();
-        g.most_often[a] =
-            distinct_keywords(all, a) == 0
-                ? 0
-                : *std::max_element(counts + all.starts[a], counts + all.starts[a + 1]);
-        const std::uint32_t k = distinct_keywords(all, a);
-        if (k == 0 || k > SUBSET_KEYWORDS) continue;
-        const std::uint64_t counted = set_hash(all, a, true);
-        const std::size_t at = by_counts.slot(counted);
-        const std::uint32_t same_hash = by_counts.values[at];
-        std::uint32_t group = group_alike(all, g, same_hash, a);
-        if (group != NONE) {
+        if (distinct_keywords(all, a) > 0) {
+            g.most_often[a] = *std::max_element(counts + all.starts[a], counts + all.starts[a + 1]);
+        }
+        if (first[a] == NONE) continue;
+        if (first[a] != a) {
+            const std::uint32_t group = g.group_of[first[a]];
             if (g.groups[group].second == NONE) g.groups[group].second = a;
             g.group_of[a] = group;
             continue;
         }
-        group = static_cast<std::uint32_t>(g.groups.size());
+        g.group_of[a] = static_cast<std::uint32_t>(g.groups.size());
         g.groups.push_back({a});
-        g.groups[group].least_often = *std::min_element(all.counts.begin() + all.starts[a],
-                                                        all.counts.begin() + all.starts[a + 1]);
-        g.groups[group].next_same_hash = same_hash;
-        g.group_of[a] = group;
-        by_counts.hashes[at] = counted;
-        by_counts.values[at] = group;
-        const std::uint64_t set = set_hash(all, a, false);
-        const std::size_t set_at = g.by_keyword_set.slot(set);
-        g.groups[group].next_alike = g.by_keyword_set.values[set_at];
-        g.by_keyword_set.hashes[set_at] = set;
-        g.by_keyword_set.values[set_at] = group;
-        g.maybe_set->set(set >> 40);
+        g.groups.back().least_often =
+            *std::min_element(counts + all.starts[a], counts + all.starts[a + 1]);
     }
+    std::vector<std::uint64_t> sets(g.groups.size());
+    g.maybe_set = std::make_unique<std::bitset<1 << 24>>();
+    for (std::size_t group = 0; group < g.groups.size(); ++group) {
+        sets[group] = set_hash(all, g.groups[group].first, false);
+        g.maybe_set->set(sets[group] >> 40);
+    }
+    // Each share's table of keyword sets is made by a thread of its own, in group order.
+    g.by_keyword_set.reserve(shares);
+    for (std::size_t share = 0; share < shares; ++share) {
+        std::size_t own = 0;
+        for (const std::uint64_t set : sets)
+            own += share_of(set, shares) == share;
+        g.by_keyword_set.emplace_back(own);
+    }
+    run_side_by_side(shares, [&](std::size_t share) {
+        hash_slots& table = g.by_keyword_set[share];
+        for (std::uint32_t group = 0; group < g.groups.size(); ++group) {
+            if (share_of(sets[group], shares) != share) continue;
+            const std::size_t at = table.slot(sets[group]);
+            g.groups[group].next_alike = table.values[at];
+            table.hashes[at] = sets[group];
+            table.values[at] = group;
+        }
+    });
     g.more_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
     g.equal_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
     for (std::size_t i = 0; i < g.groups.size(); ++i) {
@@ -191,8 +245,9 @@ void compare_with_subsets(const answer_keywords& all, const grouping& g, std::ui
     for (std::uint32_t i = 1; i < (std::uint32_t{1} << k); ++i) {
         h ^= keyword_hash(all.keywords[first + __builtin_ctz(i)]);  // Gray code: one changes
         if (!g.maybe_set->test(h >> 40)) continue;
-        const std::size_t at = g.by_keyword_set.slot(h);
-        for (std::uint32_t group = g.by_keyword_set.values[at]; group != NONE;
+        const hash_slots& sets = g.keyword_sets_like(h);
+        const std::size_t at = sets.slot(h);
+        for (std::uint32_t group = sets.values[at]; group != NONE;
              group = g.groups[group].next_alike) {
             const answer_group& target = g.groups[group];
             std::atomic<std::uint32_t>& more_by = g.more_by[group];
@@ -279,18 +334,7 @@ std::vector<dominated_answer> find_dominated_answers(const answer_keywords& all)
             }
         }
     };
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), all.answers() / SLICE), 1, 32);
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(compare_slices);
-    } catch (const std::system_error&) {
-        // No thread to be had: the calling thread compares what is left.
-    }
-    compare_slices();
-    for (std::thread& helper : helpers)
-        helper.join();
+    run_side_by_side(threads_for(all.answers() / SLICE), [&](std::size_t) { compare_slices(); });
     const keyword_index many = index_many_keyword_answers(all);
 
     std::vector<dominated_answer> found;

@@ -7,14 +7,13 @@
 #include <cwctype>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "answer_dominance.h"
 #include "datafile.h"
 #include "datafile_entries.h"
 #include "datafile_text.h"
+#include "side_by_side.h"
 #include "text_table.h"
 #include "utf8_text.h"
 #include "words.h"
@@ -56,10 +55,9 @@ struct check_state {
 // What the whole file holds, gathered from its parts in file order.
 struct file_totals {
     std::vector<diagnostic> diagnostics;
-    text_table<exact_texts> lines;
-    text_table<exact_texts> answers;
+    std::vector<entry_record> records;  // of every entry, in file order
     text_table<folded_texts> keywords;
-    std::vector<std::size_t> line_numbers;         // of each distinct line, its first
+    std::vector<std::string_view> answer_texts;    // of each answer
     std::vector<std::size_t> answer_first_lines;   // of each answer, where it is first
     std::vector<std::uint32_t> answer_line_count;  // of each answer, on how many lines
     std::vector<std::uint32_t> entry_answers;      // each entry's answer
@@ -261,26 +259,6 @@ void check_encoding(check_state& state, const datafile_line& line) {
                                 ": typing in UTF-8 cannot match it");
 }
 
-void check_repeats(file_totals& totals, const entry_record& entry, std::uint32_t answer,
-                   bool answer_is_new) {
-    const auto same_line = totals.lines.number_of(entry.text, entry.text_hash);
-    if (same_line.is_new) {
-        totals.line_numbers.push_back(entry.line);
-    } else {
-        totals.warn(entry.line, "the same line as line " +
-                                    std::to_string(totals.line_numbers[same_line.number]) +
-                                    ": the hits of both add up");
-        return;
-    }
-    if (!answer_is_new) {
-        totals.diagnostics.push_back({entry.line, true,
-                                      "answer " + quoted(totals.answers.texts[answer]) +
-                                          " also on line " +
-                                          std::to_string(totals.answer_first_lines[answer]) +
-                                          ": the hits of its lines add up"});
-    }
-}
-
 void check_entry(check_state& state, const datafile_line& line, std::size_t bar) {
     const std::string_view text = line.text;
     const bool ends_in_cr = text.ends_with('\r');
@@ -351,7 +329,7 @@ void check_line(check_state& state, const datafile_line& line) {
 
 // Each answer's keywords over all its entries, counted and sorted.
 answer_keywords keywords_by_answer(const file_totals& state) {
-    const std::size_t answers = state.answers.size();
+    const std::size_t answers = state.answer_texts.size();
     std::vector<std::uint32_t> starts(answers + 1, 0);
     for (std::size_t e = 0; e < state.entries; ++e) {
         starts[state.entry_answers[e] + 1] +=
@@ -389,19 +367,19 @@ answer_keywords keywords_by_answer(const file_totals& state) {
 
 void check_dominance(file_totals& state) {
     for (const dominated_answer& found : find_dominated_answers(keywords_by_answer(state))) {
-        const std::string by = quoted(state.answers.texts[found.by]) + " (line " +
+        const std::string by = quoted(state.answer_texts[found.by]) + " (line " +
                                std::to_string(state.answer_first_lines[found.by]) + ")";
         state.warn(
             state.answer_first_lines[found.answer],
-            "answer " + quoted(state.answers.texts[found.answer]) +
+            "answer " + quoted(state.answer_texts[found.answer]) +
                 (found.never_chosen
                      ? " is never chosen: " + by + " has each of its keywords more often"
                      : " can at best tie: " + by + " has each of its keywords at least as often"));
     }
 }
 
-// Adds a checked part to the totals: its lines numbered after those before it, its
-// keywords and answers numbered for the file, and the lines and answers met before.
+// Adds a checked part to the totals: its lines numbered after those before it, and its
+// keywords numbered for the file.
 void add_part(file_totals& totals, check_state& part, std::size_t lines_before) {
     for (diagnostic& d : part.diagnostics) {
         d.line += lines_before;
@@ -413,21 +391,73 @@ void add_part(file_totals& totals, check_state& part, std::size_t lines_before) 
     std::uint32_t keywords_begin = 0;
     for (entry_record& entry : part.entries) {
         entry.line += lines_before;
-        const auto answer = totals.answers.number_of(entry.answer, entry.answer_hash);
-        if (answer.is_new) {
-            totals.answer_first_lines.push_back(entry.line);
-            totals.answer_line_count.push_back(0);
-        }
-        ++totals.answer_line_count[answer.number];
-        check_repeats(totals, entry, answer.number, answer.is_new);
-        ++totals.entries;
-        totals.entry_answers.push_back(answer.number);
         for (std::uint32_t k = keywords_begin; k < entry.keywords_end; ++k)
             totals.entry_keywords.push_back(keyword_numbers[part.entry_keywords[k]]);
         totals.entry_keyword_starts.push_back(
             static_cast<std::uint32_t>(totals.entry_keywords.size()));
         totals.keyword_count += entry.keywords_end - keywords_begin;
         keywords_begin = entry.keywords_end;
+        totals.records.push_back(entry);
+    }
+    totals.entries += part.entries.size();
+}
+
+// For every entry, the first entry with the same answer (`by_answer`) or the same line.
+// The texts are shared out to threads by their hashes, each thread going through the
+// entries in file order for the texts that are its own.
+std::vector<std::uint32_t> first_alike(const std::vector<entry_record>& records, bool by_answer) {
+    std::vector<std::uint32_t> first(records.size());
+    const std::size_t shares = threads_for(records.size() / 65536);
+    // Which share each entry's text is, in a list every thread reads through.
+    std::vector<std::uint8_t> share_of(records.size());
+    for (std::size_t e = 0; e < records.size(); ++e) {
+        const std::uint64_t hash = by_answer ? records[e].answer_hash : records[e].text_hash;
+        share_of[e] = static_cast<std::uint8_t>((hash >> 40) % shares);
+    }
+    run_side_by_side(shares, [&](std::size_t share) {
+        text_table<exact_texts> texts;
+        std::vector<std::uint32_t> firsts;  // by the text's number
+        for (std::uint32_t e = 0; e < records.size(); ++e) {
+            if (share_of[e] != share) continue;
+            const entry_record& r = records[e];
+            const std::uint64_t hash = by_answer ? r.answer_hash : r.text_hash;
+            const auto found = texts.number_of(by_answer ? r.answer : r.text, hash);
+            if (found.is_new) firsts.push_back(e);
+            first[e] = firsts[found.number];
+        }
+    });
+    return first;
+}
+
+// Numbers the answers in the order they first come, and reports lines met before and
+// answers on several lines.
+void number_answers(file_totals& totals) {
+    const std::vector<std::uint32_t> same_answer = first_alike(totals.records, true);
+    const std::vector<std::uint32_t> same_line = first_alike(totals.records, false);
+    totals.entry_answers.resize(totals.records.size());
+    for (std::uint32_t e = 0; e < totals.records.size(); ++e) {
+        const entry_record& entry = totals.records[e];
+        const std::uint32_t first = same_answer[e];
+        if (first == e) {
+            totals.entry_answers[e] = static_cast<std::uint32_t>(totals.answer_texts.size());
+            totals.answer_texts.push_back(entry.answer);
+            totals.answer_first_lines.push_back(entry.line);
+            totals.answer_line_count.push_back(0);
+        } else {
+            totals.entry_answers[e] = totals.entry_answers[first];
+        }
+        const std::uint32_t answer = totals.entry_answers[e];
+        ++totals.answer_line_count[answer];
+        if (same_line[e] != e) {
+            totals.warn(entry.line, "the same line as line " +
+                                        std::to_string(totals.records[same_line[e]].line) +
+                                        ": the hits of both add up");
+        } else if (first != e) {
+            totals.diagnostics.push_back({entry.line, true,
+                                          "answer " + quoted(entry.answer) + " also on line " +
+                                              std::to_string(totals.answer_first_lines[answer]) +
+                                              ": the hits of its lines add up"});
+        }
     }
 }
 
@@ -452,9 +482,7 @@ constexpr std::size_t PART_SIZE = 1 << 20;
 // Checks the lines of the file, in parts side by side on threads when it is large, and
 // gathers what they hold.
 file_totals check_lines(std::string_view bytes, bool case_tables) {
-    const std::size_t count = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), bytes.size() / PART_SIZE), 1,
-        32);
+    const std::size_t count = threads_for(bytes.size() / PART_SIZE);
     const std::vector<std::string_view> parts = parts_of(bytes, count);
     std::vector<check_state> checked(parts.size());
     const auto check_part = [&](std::size_t n) {
@@ -467,31 +495,25 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
             state.lines = line.number;
         });
     };
-    std::vector<std::thread> helpers;
-    std::size_t n = 1;
-    try {
-        for (; n < parts.size(); ++n)
-            helpers.emplace_back(check_part, n);
-    } catch (const std::system_error&) {
-        // No thread to be had: the calling thread checks the parts that are left.
-    }
-    for (std::size_t rest = n; rest < parts.size(); ++rest)
-        check_part(rest);
-    if (!parts.empty()) check_part(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    run_side_by_side(parts.size(), check_part);
 
     file_totals totals;
-    // Room for the lines and answers of a file of entries of about 64 bytes, so that the
-    // tables seldom grow.
-    totals.lines.reserve(bytes.size() / 64);
-    totals.answers.reserve(bytes.size() / 64);
+    std::size_t entries = 0;
+    std::size_t keywords = 0;
+    for (const check_state& part : checked) {
+        entries += part.entries.size();
+        keywords += part.entry_keywords.size();
+    }
+    totals.records.reserve(entries);
+    totals.entry_keyword_starts.reserve(entries + 1);
+    totals.entry_keywords.reserve(keywords);
     std::size_t lines_before = 0;
     for (check_state& part : checked) {
         add_part(totals, part, lines_before);
         lines_before += part.lines;
         part = check_state{};  // its memory back before the next
     }
+    number_answers(totals);
     return totals;
 }
 
@@ -524,7 +546,7 @@ int check_datafile(const char* program, const std::string& name) {
                       [](std::uint32_t lines) { return lines > 1; }));
     std::printf("%s: %s, %s, %s on several lines, %s, %s; %s\n", name.c_str(),
                 plural(state.entries, "entry", "entries").c_str(),
-                plural(state.answers.size(), "distinct answer", "distinct answers").c_str(),
+                plural(state.answer_texts.size(), "distinct answer", "distinct answers").c_str(),
                 plural(spread, "answer", "answers").c_str(),
                 plural(state.keyword_count, "keyword", "keywords").c_str(),
                 plural(state.keywords.size(), "distinct keyword", "distinct keywords").c_str(),
