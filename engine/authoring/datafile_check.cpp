@@ -366,16 +366,25 @@ answer_keywords keywords_by_answer(const file_totals& state) {
 }
 
 void check_dominance(file_totals& state) {
-    for (const dominated_answer& found : find_dominated_answers(keywords_by_answer(state))) {
-        const std::string by = quoted(state.answer_texts[found.by]) + " (line " +
-                               std::to_string(state.answer_first_lines[found.by]) + ")";
-        state.warn(
-            state.answer_first_lines[found.answer],
-            "answer " + quoted(state.answer_texts[found.answer]) +
-                (found.never_chosen
-                     ? " is never chosen: " + by + " has each of its keywords more often"
-                     : " can at best tie: " + by + " has each of its keywords at least as often"));
-    }
+    const std::vector<dominated_answer> found = find_dominated_answers(keywords_by_answer(state));
+    // The texts, which a large file may have many of, are written side by side.
+    std::vector<diagnostic> written(found.size());
+    const std::size_t shares = threads_for(found.size() / 4096);
+    run_side_by_side(shares, [&](std::size_t share) {
+        for (std::size_t i = share; i < found.size(); i += shares) {
+            const dominated_answer& d = found[i];
+            const std::string by = quoted(state.answer_texts[d.by]) + " (line " +
+                                   std::to_string(state.answer_first_lines[d.by]) + ")";
+            written[i] = {state.answer_first_lines[d.answer], false,
+                          "answer " + quoted(state.answer_texts[d.answer]) +
+                              (d.never_chosen ? " is never chosen: " + by +
+                                                    " has each of its keywords more often"
+                                              : " can at best tie: " + by +
+                                                    " has each of its keywords at least as often")};
+        }
+    });
+    for (diagnostic& d : written)
+        state.diagnostics.push_back(std::move(d));
 }
 
 // Adds a checked part to the totals: its lines numbered after those before it, and its
