@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
-// How many threads suit work of `units` units: one per processor, at most 32.
+#include "datafile_parts.h"
+
+// How many threads suit work of `units` units: one per processor the program may run on,
+// at most 32.
 inline std::size_t threads_for(std::size_t units) {
-    return std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), units), 1, 32);
+    return std::clamp<std::size_t>(std::min<std::size_t>(usable_processors(), units), 1, 32);
 }
 
 template <class Task>
