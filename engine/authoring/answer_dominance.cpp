@@ -329,8 +329,7 @@ std::vector<dominated_answer> find_dominated_answers(const answer_keywords& all)
             if (from >= all.answers()) return;
             const std::uint32_t to = std::min<std::uint32_t>(from + SLICE, all.answers());
             for (std::uint32_t b = from; b < to; ++b) {
-                const std::uint32_t k = distinct_keywords(all, b);
-                if (k > 0 && k <= SUBSET_KEYWORDS) compare_with_subsets(all, g, b);
+                if (has_few_keywords(all, b)) compare_with_subsets(all, g, b);
             }
         }
     };
@@ -349,11 +348,11 @@ std::vector<dominated_answer> find_dominated_answers(const answer_keywords& all)
             const std::uint32_t twin = a == group.first ? group.second : group.first;
             if (twin != NONE) equal_by = std::min(equal_by, twin);
         }
-        if (more_by == NONE && !many.answers.empty()) {
+        if (!many.answers.empty()) {
             std::uint32_t many_more = NONE;
             std::uint32_t many_equal = NONE;
             compare_with_many_keyword_answers(all, many, a, many_more, many_equal);
-            more_by = many_more;
+            more_by = std::min(more_by, many_more);
             equal_by = std::min(equal_by, many_equal);
         }
         if (more_by != NONE) {

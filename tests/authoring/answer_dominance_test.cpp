@@ -76,6 +76,10 @@ std::vector<dominance_case> dominance_cases() {
          "B|" + keywords(0, 19) + "\nA|k03 k07\nC|" + keywords(0, 17) + "\nD|" +
              keywords(0, 19, 2) + "\n",
          {"1: " + never("B", "D", 4), "2: " + never("A", "D", 4), "3: " + never("C", "D", 4)}},
+        // The first answer that dominates is named, whichever way it was compared.
+        {"FirstDominatorNamed",
+         "C|" + keywords(0, 19, 2) + "\nB|k03 k03\nA|k03\n",
+         {"2: " + tie("B", "C", 1), "3: " + never("A", "C", 1)}},
         {"ManyKeywordsTie",
          "B|" + keywords(0, 19) + "\nA|k03 k07\nC|" + keywords(0, 17) + "\n",
          {"2: " + tie("A", "B", 1), "3: " + tie("C", "B", 1)}},
