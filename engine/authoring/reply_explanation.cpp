@@ -98,8 +98,9 @@ void explain_answer(const datafile_text& datafile, std::string line) {
     } else if (answer.ties == 1) {
         std::printf("no tie: 1 answer has the most hits (%u)\n", answer.most_hits);
     } else {
-        std::printf("tie: %zu answers have the most hits (%u); one is drawn at random\n",
-                    answer.ties, answer.most_hits);
+        std::printf(
+            "tie: the first %zu answers above have the most hits (%u); one is drawn at random\n",
+            answer.ties, answer.most_hits);
     }
     if (answer.reply.empty()) {
         std::printf(
