@@ -144,6 +144,30 @@ TEST(ToolStatusUnreadable, SaysWhyAndChangesNothing) {
     }
 }
 
+// Datafiles no author would write: the tools report on them and end normally.
+TEST(ToolStatusHostile, BinaryAndBrokenDatafilesEndNormally) {
+    const std::vector<std::string> datafiles = {
+        random_bytes(1 << 20),
+        std::string(100000, '\0'),
+        "answer|" + std::string(100000, 'k') + "\n" + std::string(100000, 'a') + "|k\n",
+        std::string(5000, '|') + "\n",
+        std::string(5000, '\n'),
+        "\xff\xfe|\xc3\n\xe2\x82|\xed\xa0\x80 \xf4\x90\x80\x80\n",
+    };
+    for (const std::string& datafile : datafiles) {
+        for (const std::vector<std::string>& arguments :
+             std::vector<std::vector<std::string>>{{"--check"}, {"--explain"}}) {
+            const program_result result = run_tool({QUAZZLE_PORTABLE,
+                                                    arguments,
+                                                    {{"quazzle.dat", datafile}},
+                                                    random_bytes(4096) + "\nk a\n"});
+            EXPECT_EQ(result.signal, 0) << arguments[0];
+            EXPECT_TRUE(result.exit_status == 0 || result.exit_status == 1) << arguments[0];
+            EXPECT_EQ(result.errors, "") << arguments[0];
+        }
+    }
+}
+
 // Output that cannot be written is a failure, not a clean check.
 TEST(ToolStatusOutput, FullDeviceFails) {
     temporary_directory directory;
