@@ -53,23 +53,50 @@ answer_keywords keywords_by_answer(const file_totals& state) {
             gathered[next[state.entry_answers[e]]++] = state.entry_keywords[k];
         }
     }
+    // Each answer's keywords sorted and counted, side by side in slices of answers: first how
+    // many distinct keywords each has, then, their places known, the keywords and counts.
     answer_keywords result;
     result.keyword_numbers = static_cast<std::uint32_t>(state.keywords.size());
-    result.starts.reserve(answers + 1);
-    for (std::size_t a = 0; a < answers; ++a) {
-        const auto first = gathered.begin() + starts[a];
-        const auto last = gathered.begin() + starts[a + 1];
-        std::sort(first, last);
-        for (auto k = first; k != last; ++k) {
-            if (k != first && *k == *(k - 1)) {
-                ++result.counts.back();
-            } else {
-                result.keywords.push_back(*k);
-                result.counts.push_back(1);
+    std::vector<std::uint32_t> distinct(answers, 0);
+    std::vector<std::uint32_t> tally(gathered.size());  // the counts, beside the keywords
+    const std::size_t shares = threads_for(answers / 65536);
+    const auto slice_of = [&](std::size_t share) {
+        return std::pair{answers * share / shares, answers * (share + 1) / shares};
+    };
+    run_side_by_side(shares, [&](std::size_t share) {
+        const auto [from, to] = slice_of(share);
+        for (std::size_t a = from; a < to; ++a) {
+            const auto first = gathered.begin() + starts[a];
+            const auto last = gathered.begin() + starts[a + 1];
+            std::sort(first, last);
+            // Each distinct keyword to the front of the range, its count beside it.
+            std::uint32_t kept = 0;
+            for (std::uint32_t i = starts[a]; i < starts[a + 1]; ++i) {
+                if (kept > 0 && gathered[starts[a] + kept - 1] == gathered[i]) {
+                    ++tally[starts[a] + kept - 1];
+                } else {
+                    gathered[starts[a] + kept] = gathered[i];
+                    tally[starts[a] + kept] = 1;
+                    ++kept;
+                }
             }
+            distinct[a] = kept;
         }
-        result.starts.push_back(static_cast<std::uint32_t>(result.keywords.size()));
-    }
+    });
+    result.starts.assign(answers + 1, 0);
+    for (std::size_t a = 0; a < answers; ++a)
+        result.starts[a + 1] = result.starts[a] + distinct[a];
+    result.keywords.resize(result.starts[answers]);
+    result.counts.resize(result.starts[answers]);
+    run_side_by_side(shares, [&](std::size_t share) {
+        const auto [from, to] = slice_of(share);
+        for (std::size_t a = from; a < to; ++a) {
+            std::copy_n(gathered.begin() + starts[a], distinct[a],
+                        result.keywords.begin() + result.starts[a]);
+            std::copy_n(tally.begin() + starts[a], distinct[a],
+                        result.counts.begin() + result.starts[a]);
+        }
+    });
     return result;
 }
 
@@ -93,30 +120,6 @@ void check_dominance(file_totals& state) {
     });
     for (diagnostic& d : written)
         state.diagnostics.push_back(std::move(d));
-}
-
-// Adds a checked part to the totals: its lines numbered after those before it, and its
-// keywords numbered for the file.
-void add_part(file_totals& totals, line_checks& part, std::size_t lines_before) {
-    for (diagnostic& d : part.diagnostics) {
-        d.line += lines_before;
-        totals.diagnostics.push_back(std::move(d));
-    }
-    std::vector<std::uint32_t> keyword_numbers;
-    for (const std::string_view keyword : part.keywords.texts)
-        keyword_numbers.push_back(totals.keywords.number_of(keyword).number);
-    std::uint32_t keywords_begin = 0;
-    for (entry_record& entry : part.entries) {
-        entry.line += lines_before;
-        for (std::uint32_t k = keywords_begin; k < entry.keywords_end; ++k)
-            totals.entry_keywords.push_back(keyword_numbers[part.entry_keywords[k]]);
-        totals.entry_keyword_starts.push_back(
-            static_cast<std::uint32_t>(totals.entry_keywords.size()));
-        totals.keyword_count += entry.keywords_end - keywords_begin;
-        keywords_begin = entry.keywords_end;
-        totals.records.push_back(entry);
-    }
-    totals.entries += part.entries.size();
 }
 
 // For every entry, the first entry with the same answer (`by_answer`) or the same line.
@@ -214,21 +217,45 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
     };
     run_side_by_side(parts.size(), check_part);
 
+    // The parts' entries and keywords each go to their place among the file's, side by
+    // side; the parts' keywords are numbered for the file first, in file order.
     file_totals totals;
-    std::size_t entries = 0;
-    std::size_t keywords = 0;
-    for (const line_checks& part : checked) {
-        entries += part.entries.size();
-        keywords += part.entry_keywords.size();
+    std::vector<std::size_t> lines_before(parts.size() + 1, 0);
+    std::vector<std::size_t> entries_before(parts.size() + 1, 0);
+    std::vector<std::size_t> keywords_before(parts.size() + 1, 0);
+    std::vector<std::vector<std::uint32_t>> keyword_numbers(parts.size());
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+        lines_before[n + 1] = lines_before[n] + checked[n].lines;
+        entries_before[n + 1] = entries_before[n] + checked[n].entries.size();
+        keywords_before[n + 1] = keywords_before[n] + checked[n].entry_keywords.size();
+        for (const std::string_view keyword : checked[n].keywords.texts)
+            keyword_numbers[n].push_back(totals.keywords.number_of(keyword).number);
     }
-    totals.records.reserve(entries);
-    totals.entry_keyword_starts.reserve(entries + 1);
-    totals.entry_keywords.reserve(keywords);
-    std::size_t lines_before = 0;
+    totals.entries = entries_before.back();
+    totals.keyword_count = keywords_before.back();
+    totals.records.resize(totals.entries);
+    totals.entry_keyword_starts.assign(totals.entries + 1, 0);
+    totals.entry_keywords.resize(totals.keyword_count);
+    run_side_by_side(parts.size(), [&](std::size_t n) {
+        line_checks& part = checked[n];
+        std::size_t e = entries_before[n];
+        std::size_t k = keywords_before[n];
+        std::uint32_t keywords_begin = 0;
+        for (entry_record& entry : part.entries) {
+            entry.line += lines_before[n];
+            for (std::uint32_t local = keywords_begin; local < entry.keywords_end; ++local)
+                totals.entry_keywords[k++] = keyword_numbers[n][part.entry_keywords[local]];
+            keywords_begin = entry.keywords_end;
+            totals.entry_keyword_starts[e + 1] = static_cast<std::uint32_t>(k);
+            totals.records[e++] = entry;
+        }
+        for (diagnostic& d : part.diagnostics)
+            d.line += lines_before[n];
+    });
     for (line_checks& part : checked) {
-        add_part(totals, part, lines_before);
-        lines_before += part.lines;
-        part = line_checks{};  // its memory back before the next
+        for (diagnostic& d : part.diagnostics)
+            totals.diagnostics.push_back(std::move(d));
+        part = line_checks{};  // its memory back
     }
     number_answers(totals);
     return totals;
