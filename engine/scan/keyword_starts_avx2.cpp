@@ -81,13 +81,9 @@ template <int SETS>
 void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t end,
                               const keyword_fingerprint& fingerprint,
                               const keyword_start_sink& sink) {
-    scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES), nibble_table(HIGH_NIBBLE_CLASSES), {}, {}};
-    for (int set = 0; set < 2; ++set) {
-        for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
-            tables.pair_low[set][i] = nibble_table(fingerprint.pairs[set].low[i]);
-            tables.pair_high[set][i] = nibble_table(fingerprint.pairs[set].high[i]);
-        }
-    }
+    scan_tables tables;
+    fill_nibble_scan_tables(tables, fingerprint,
+                            [](const auto& table) { return nibble_table(table); });
     scan_blocks_with_pair_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)

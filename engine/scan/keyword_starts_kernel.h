@@ -39,6 +39,24 @@ constexpr bool is_delimiter_byte(unsigned char c) {
     return (LOW_NIBBLE_CLASSES[c & 15] & HIGH_NIBBLE_CLASSES[c >> 4] & CLASS_DELIMITERS) != 0;
 }
 
+// Each byte's classes for the scans that look up whole bytes (bytes 0 to 127 for those with
+// tables of 128 entries, which leave the others out).
+constexpr unsigned char BYTE_LINE_END = 1;
+constexpr unsigned char BYTE_BAR = 2;
+constexpr unsigned char BYTE_DELIMITER = 4;
+struct byte_classes {
+    unsigned char of[256] = {};
+};
+constexpr byte_classes BYTE_CLASSES = [] {
+    byte_classes classes;
+    for (unsigned c = 0; c < 256; ++c) {
+        classes.of[c] = static_cast<unsigned char>(
+            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' ? BYTE_BAR : 0) |
+            (is_delimiter_byte(static_cast<unsigned char>(c)) ? BYTE_DELIMITER : 0));
+    }
+    return classes;
+}();
+
 // The fingerprint slot of a word: its length (up to 255) and its first, second (0 for a
 // word of one byte) and last bytes, each with bit 5 set, which folds A-Z to a-z (and a few
 // other bytes together: a fingerprint may let through what the exact check turns away).
@@ -157,6 +175,24 @@ template <class Classify>
             text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
                 return classify(p, std::integral_constant<int, 2>{});
             });
+    }
+}
+
+// The lookup tables of the scans that look bytes up by nibble, in `tables` (each scan's
+// own, in vectors of its width: low and high for the byte classes, pair_low and pair_high
+// for both sets of pair tables). `table_of` puts 16 entries in a vector the way its shuffle
+// looks them up.
+template <class Tables, class TableOf>
+[[gnu::always_inline]] inline void fill_nibble_scan_tables(Tables& tables,
+                                                           const keyword_fingerprint& fingerprint,
+                                                           TableOf table_of) {
+    tables.low = table_of(LOW_NIBBLE_CLASSES);
+    tables.high = table_of(HIGH_NIBBLE_CLASSES);
+    for (int set = 0; set < 2; ++set) {
+        for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
+            tables.pair_low[set][i] = table_of(fingerprint.pairs[set].low[i]);
+            tables.pair_high[set][i] = table_of(fingerprint.pairs[set].high[i]);
+        }
     }
 }
 
