@@ -24,16 +24,19 @@ struct block_masks {
 
 // The byte classes that the vector classifiers look up by nibble: a byte is in a class
 // when the entries of both its nibbles have the class's bit. Each delimiter's high nibble
-// has a bit of its own; the line end is the only delimiter with high nibble 0.
-constexpr unsigned char CLASS_LINE_END = 1;
-constexpr unsigned char CLASS_DELIMITERS = 1 | 2 | 4 | 8;
-constexpr unsigned char CLASS_BAR = 16;
+// has a bit of its own; the line end is the only delimiter with high nibble 0. The
+// delimiters have the high four bits, so that a saturating add of 0x70 sets bit 7 exactly
+// for them, and the line end and "|" the bits that a shift takes to bit 7 of their byte.
+constexpr unsigned char CLASS_LINE_END = 16;
+constexpr unsigned char CLASS_DELIMITERS = 16 | 32 | 64 | 128;
+constexpr unsigned char CLASS_BAR = 1;
 // By low nibble: "\n" (0A) and ":" (3A); " " (20) and "`" (60); "!" (21); "'" (27);
 // ";" (3B); "," (2C) and "|" (7C); "-" (2D); "?" (3F).
-constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {2 | 8, 2, 0,     0, 0,      0, 0, 2,
-                                                  0,     0, 1 | 4, 4, 2 | 16, 2, 0, 4};
+constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {32 | 128, 32, 0,       0,  0,      0,  0, 32,
+                                                  0,        0,  16 | 64, 64, 32 | 1, 32, 0, 64};
 // By high nibble: 0 for "\n", 2, 3 and 6 for the others, 7 for "|".
-constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {1, 0, 2, 4, 0, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {16, 0, 32, 64, 0, 0, 128, 1,
+                                                   0,  0, 0,  0,  0, 0, 0,   0};
 
 constexpr bool is_delimiter_byte(unsigned char c) {
     return (LOW_NIBBLE_CLASSES[c & 15] & HIGH_NIBBLE_CLASSES[c >> 4] & CLASS_DELIMITERS) != 0;
