@@ -23,7 +23,8 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // that look up 128 entries at once: bit g of bytes[i][c] is set when byte c or c + 128 may
 // stand at i in a word of group g (the bytes from 128 on share the entries of 0 to 127).
 // The vector scans look these up for 64 bytes at once, with the second set only when more
-// than eight first bytes need it (AVX2 by the low nibble alone past the first byte); only
+// than eight first bytes need it (AVX2 and AVX-512BW by the low nibble alone past the first
+// byte); only
 // the keywords that begin with a typed word's first byte, and next bytes close to ones of
 // its group's, pass. A keyword start that passes is
 // then tested against one bit per hashed length, first two and last bytes of a word: a
