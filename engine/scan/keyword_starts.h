@@ -24,11 +24,10 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // stand at i in a word of group g (the bytes from 128 on share the entries of 0 to 127).
 // The vector scans look these up for 64 bytes at once, with the second set only when more
 // than eight first bytes need it (AVX2 and AVX-512BW by the low nibble alone past the first
-// byte); only
-// the keywords that begin with a typed word's first byte, and next bytes close to ones of
-// its group's, pass. A keyword start that passes is
-// then tested against one bit per hashed length, first two and last bytes of a word: a
-// keyword whose bit is clear equals no typed word.
+// byte); only the keywords that begin with a typed word's first byte, and next bytes close
+// to ones of its group's, pass. A keyword start that passes is then tested against one bit
+// per hashed length, first two and last bytes of a word: a keyword whose bit is clear
+// equals no typed word.
 inline constexpr std::size_t KEYWORD_BYTES_TESTED = 4;
 struct keyword_pair_tables {
     unsigned char low[KEYWORD_BYTES_TESTED][16] = {};
