@@ -51,6 +51,13 @@ console_window_size console_rectangle(int left, int top, int right, int bottom);
 // are the edges that request it by the rule above.
 console_info console_window_info(int left, int top, int width, int height);
 
+// The warning written to standard error at the start on a terminal without colours.
+inline constexpr const char* CONSOLE_COLOUR_WARNING =
+    "Attention: A color terminal may be required to run this application !\n";
+// Set at the start when the terminal shows no colours: the attribute bytes with a
+// background then show in reverse video, as on a monochrome PC screen.
+extern int console_without_colours;
+
 // Sets the program's locale from the environment (setlocale(LC_ALL, "")), so that UTF-8
 // text is written and read as the characters it encodes, then starts curses raw, without
 // echo or newline translation, with pair 0 as the terminal's default colours. Writes a
@@ -81,15 +88,28 @@ void console_get_info(console_info& record);
 
 // ---- The whole screen: repaint, size changes, the terminal's foreground ----
 
-// The screen the console's callers draw on; a terminal smaller than this cannot show it.
+// The screen the console's callers draw on. Its last row is only ever written by a
+// closing line feed, so a terminal one row shorter still shows it; a smaller one cannot.
 inline constexpr int CONSOLE_COLUMNS = 80;
 inline constexpr int CONSOLE_ROWS = 25;
+inline constexpr int CONSOLE_MINIMUM_ROWS = CONSOLE_ROWS - 1;
 
-// Set while the terminal is smaller than CONSOLE_COLUMNS x CONSOLE_ROWS: a notice that
-// names the size needed is shown instead of the screen, and keys are not taken. Every
-// change of the terminal's size is dealt with by the key reads; the screen, which the
-// console keeps whole, is painted anew as soon as it fits again. A size change is no key.
+// Set while the terminal is smaller than CONSOLE_COLUMNS x CONSOLE_MINIMUM_ROWS: a notice
+// that names the size needed and the size found is shown instead of the screen, and the
+// keys typed meanwhile wait. Every change of the terminal's size is dealt with by the key
+// reads; the screen, which the console keeps whole, is painted anew as soon as it fits
+// again. A size change is no key.
 extern int console_too_small;
+
+// The rows of the screen the terminal shows now: CONSOLE_ROWS, or one fewer on a terminal
+// of CONSOLE_MINIMUM_ROWS rows.
+int console_screen_rows();
+
+// Suspends the program as the terminal's suspend key does in other programs: the terminal
+// is given back in its own modes and the program's job stops; when it goes on, the screen
+// is painted anew. False, doing nothing, when the program was started with suspending
+// ignored.
+bool console_suspend();
 
 // Paints the whole screen anew from what the console holds, as after the terminal was
 // cleared by something else (Ctrl-L in other programs).

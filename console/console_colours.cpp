@@ -50,6 +50,9 @@ attr_t console_attribute_word(int attribute) {
         default:
             break;
     }
+    // Without colours a background would not show at all; a monochrome screen shows it as
+    // reverse video.
+    if (console_without_colours && background != 0) modes |= A_REVERSE;
     return modes | static_cast<attr_t>(COLOR_PAIR(console_colour_pair(foreground, background)));
 }
 

@@ -10,11 +10,13 @@
 #include <cstdio>
 
 #include "console.h"
+#include "console_keys.h"
 #include "console_model.h"
 
 int console_started = 0;
 WINDOW* console_window = nullptr;
 std::uint32_t console_saved_attributes = 0;
+int console_without_colours = 0;
 WINDOW* console_screen = nullptr;
 
 void console_prepare_window(WINDOW* window) {
@@ -48,6 +50,7 @@ void console_start() {
     // program runs in the user's locale.
     std::setlocale(LC_ALL, "");
     console_catch_resizes();
+    console_catch_continuations();
     initscr();
     start_color();
     // Pair 0 is the terminal's own default colours, not an assumed white on black, so that
@@ -57,13 +60,14 @@ void console_start() {
     nonl();
     raw();
     if (!has_colors()) {
-        std::fprintf(stderr,
-                     "Attention: A color terminal may be required to run this application !\n");
+        console_without_colours = 1;
+        std::fprintf(stderr, "%s", CONSOLE_COLOUR_WARNING);
     }
     noecho();
     console_screen = newwin(0, 0, 0, 0);
     console_window = derwin(console_screen, getmaxy(console_screen), getmaxx(console_screen), 0, 0);
     console_prepare_window(console_window);
+    console_learn_key_sequences();
     console_set_up_colour_pairs();
     console_background = 0;
     console_set_foreground(7);
