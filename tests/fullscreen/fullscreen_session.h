@@ -22,7 +22,8 @@ inline const std::string STATUS_BAR = "Quazzle v0.8l   *private*  #do-it-yoursel
 // Keys as the terminal (xterm) sends them while the program has the keypad on.
 inline const std::string LEFT = "\x1bOD", RIGHT = "\x1bOC", UP = "\x1bOA", DOWN = "\x1bOB",
                          HOME = "\x1bOH", END = "\x1bOF", DELETE = "\x1b[3~", PAGE_UP = "\x1b[5~",
-                         PAGE_DOWN = "\x1b[6~", BACKSPACE = "\x7f", CTRL_A = "\x01",
+                         PAGE_DOWN = "\x1b[6~", SHIFT_PAGE_UP = "\x1b[5;2~",
+                         SHIFT_PAGE_DOWN = "\x1b[6;2~", BACKSPACE = "\x7f", CTRL_A = "\x01",
                          CTRL_E = "\x05", CTRL_K = "\x0b", CTRL_L = "\x0c", CTRL_U = "\x15",
                          CTRL_W = "\x17";
 

@@ -100,8 +100,18 @@ TEST_F(InputLine, UpAndDownRecallTheLinesTypedEarlier) {
     quit(*terminal);
 }
 
-// 60 rows of banner leave 39 above the conversation window; PgUp and PgDn show them a page
-// at a time, and the status bar and the input row stay.
+// The status bar's row while `back` rows back from the newest are shown.
+std::string status_row(int back) {
+    if (back == 0) return STATUS_BAR;
+    const std::string marker = "-- " + std::to_string(back) + " rows back --";
+    std::string row = STATUS_BAR;
+    row.resize(80 - marker.size(), ' ');
+    return row + marker;
+}
+
+// 60 rows of banner leave 39 above the conversation window; PgUp and PgDn (with or without
+// Shift) show them a page at a time, the status bar says how far back, the cursor is
+// hidden meanwhile, and the input row stays.
 TEST_F(InputLine, PageUpAndDownScrollTheConversation) {
     std::string banner;
     for (int line = 1; line <= 60; ++line)
@@ -114,31 +124,43 @@ TEST_F(InputLine, PageUpAndDownScrollTheConversation) {
             const int shown = first + row - 1;
             rows[row] = shown <= 60 ? "row " + std::to_string(shown) : "";
         }
-        rows[23] = STATUS_BAR;
+        rows[23] = status_row(40 - first);
         rows[24] = input;
-        return wait_for_rows(*terminal, rows);
+        return wait_for_rows(*terminal, rows) &&
+               terminal->cursor_visible == (first == 40);
     };
     ASSERT_TRUE(page_shows(40, ">")) << dump(*terminal);
     terminal_send(*terminal, "hel");
     const std::vector<std::pair<std::string, int>> steps = {
-        {PAGE_UP, 18},   {PAGE_UP, 1},    {PAGE_UP, 1},  {PAGE_DOWN, 23},
-        {PAGE_DOWN, 40}, {PAGE_DOWN, 40}, {PAGE_UP, 18},
+        {PAGE_UP, 18},   {PAGE_UP, 1},    {PAGE_UP, 1},        {PAGE_DOWN, 23},
+        {PAGE_DOWN, 40}, {PAGE_DOWN, 40}, {SHIFT_PAGE_UP, 18}, {SHIFT_PAGE_DOWN, 40},
+        {PAGE_UP, 18},   {"\x1b[5$", 1}, {"\x1b[6$", 23},      {PAGE_UP, 1},
     };
     for (const auto& [key, first] : steps) {
         terminal_send(*terminal, key);
-        EXPECT_TRUE(page_shows(first, ">hel")) << "first row " << first << dump(*terminal);
+        EXPECT_TRUE(page_shows(first, ">hel"))
+            << testing::PrintToString(key) << ": first row " << first << dump(*terminal);
         EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{5, 24}));
     }
-    EXPECT_TRUE(terminal_cell_at(*terminal, 1, 23).blink);
-    // Typing shows the newest rows again.
+    // The marker is drawn as the status bar is, and the bar's text stays.
+    for (int column : {1, 60, 80}) {
+        const terminal_cell cell = terminal_cell_at(*terminal, column, 23);
+        EXPECT_TRUE(cell.blink && cell.foreground == 0 && cell.background == 7) << column;
+    }
+    // Escape shows the newest rows again, and is not put into the line; so does typing.
+    terminal_send(*terminal, "\x1b");
+    EXPECT_TRUE(page_shows(40, ">hel")) << dump(*terminal);
+    terminal_send(*terminal, PAGE_UP);
+    EXPECT_TRUE(page_shows(18, ">hel")) << dump(*terminal);
     terminal_send(*terminal, "l");
     EXPECT_TRUE(page_shows(40, ">hell")) << dump(*terminal);
     exchange(*terminal, "o", {{19, "row 60"}, {20, ""}, {21, ">hello"}, {22, "Hello there!"}});
     // The rows the exchange pushed up are kept too.
     terminal_send(*terminal, PAGE_UP);
-    EXPECT_TRUE(wait_for_rows(*terminal, {{1, "row 20"}, {22, "row 41"}})) << dump(*terminal);
+    EXPECT_TRUE(wait_for_rows(*terminal, {{1, "row 20"}, {22, "row 41"}, {23, status_row(22)}}))
+        << dump(*terminal);
     // /clear forgets them.
-    exchange(*terminal, "/clear", {{1, ""}, {22, ""}});
+    exchange(*terminal, "/clear", {{1, ""}, {22, ""}, {23, STATUS_BAR}});
     terminal_send(*terminal, PAGE_UP);
     EXPECT_FALSE(terminal_wait_for_text(*terminal, "row", std::chrono::milliseconds(300)))
         << dump(*terminal);

@@ -32,16 +32,20 @@ const screen_rows SPLASH = whole_screen({
 });
 
 bool shows_too_small_notice(terminal_screen& terminal) {
-    return terminal_wait_for_text(terminal, "80x25");
+    return terminal_wait_for_text(terminal,
+                                  "The screen needs at least 80x24; this terminal is 60x20.");
 }
 
-// Smaller than the screen, then back: a notice meanwhile, then every row as it was.
-void shrink_and_restore(terminal_screen& terminal, const screen_rows& rows) {
+// Smaller than the screen, then back: a notice meanwhile, then every row as it was, and
+// the keys typed meanwhile (`kept`) taken once the screen is back.
+void shrink_and_restore(terminal_screen& terminal, const screen_rows& rows,
+                        const std::string& kept = "") {
     terminal_resize(terminal, 60, 20);
     EXPECT_TRUE(shows_too_small_notice(terminal)) << dump(terminal);
-    terminal_send(terminal, "lost");  // taken nowhere while the screen cannot be shown
+    terminal_send(terminal, kept);
     terminal_wait_until(
         terminal, [] { return false; }, 200ms);
+    EXPECT_TRUE(shows_too_small_notice(terminal)) << dump(terminal);
     terminal_resize(terminal, 80, 25);
     EXPECT_TRUE(wait_for_rows(terminal, rows)) << dump(terminal);
 }
@@ -49,11 +53,11 @@ void shrink_and_restore(terminal_screen& terminal, const screen_rows& rows) {
 TEST_F(TerminalLife, ResizeAtThePromptRepaintsEveryRowAndKeepsTheTypedLine) {
     auto terminal = start_talking();
     exchange(*terminal, "hi", {{22, "Hello there!"}});
-    terminal_send(*terminal, "how are");
-    ASSERT_TRUE(wait_for_input(*terminal, ">how are"));
+    terminal_send(*terminal, "how");
+    ASSERT_TRUE(wait_for_input(*terminal, ">how"));
     const screen_rows rows =
         whole_screen({{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}, {24, ">how are"}});
-    shrink_and_restore(*terminal, rows);
+    shrink_and_restore(*terminal, rows, " are");
     EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{9, 24}));
     EXPECT_TRUE(terminal_cell_at(*terminal, 40, 23).blink);
     // Larger: the screen stays in the top-left corner (from too small, so that the repaint
@@ -68,12 +72,14 @@ TEST_F(TerminalLife, ResizeAtThePromptRepaintsEveryRowAndKeepsTheTypedLine) {
 
 TEST_F(TerminalLife, ResizeInsideTheTeachingDialogueKeepsIt) {
     auto terminal = start_talking();
-    terminal_send(*terminal, "/new\rkw");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter keywords: kw")) << dump(*terminal);
+    terminal_send(*terminal, "/new\rk");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Enter keywords: k")) << dump(*terminal);
+    // A word typed while the notice shows is kept in the dialogue.
     shrink_and_restore(*terminal,
                        whole_screen({{21, ">> Quazzle. Add keywords and answer to datafile."},
                                      {22, ">> Enter keywords: kw"},
-                                     {23, STATUS_BAR}}));
+                                     {23, STATUS_BAR}}),
+                       "w");
     terminal_send(*terminal, "x\rTaught.\r");
     ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> OK.") && wait_for_input(*terminal))
         << dump(*terminal);
@@ -166,7 +172,8 @@ bool terminal_in_normal_modes(const terminal_screen& terminal) {
     return (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON) && (modes.c_oflag & OPOST);
 }
 
-TEST_F(TerminalLife, TerminalThatCannotPlaceTheCursorIsRefused) {
+// Each refusal goes to standard error only, and leaves the terminal as it was.
+TEST_F(TerminalLife, TerminalThatCannotPlaceTheCursorIsRefusedOnStandardError) {
     struct refusal {
         const char* term;
         std::string message;
@@ -181,9 +188,12 @@ TEST_F(TerminalLife, TerminalThatCannotPlaceTheCursorIsRefused) {
         SCOPED_TRACE(c.term);
         terminal_options options;
         options.environment = {c.term};
-        auto terminal = start(options);
+        options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>errors", QUAZZLE_PROGRAM};
+        options.directory = directory.path.string();
+        auto terminal = terminal_start(options);
         EXPECT_EQ(terminal_wait_exit(*terminal), 1);
-        EXPECT_TRUE(wait_for_rows(*terminal, {{1, c.message}, {2, ""}})) << dump(*terminal);
+        EXPECT_EQ(read_file(directory.file("errors")), c.message + "\n");
+        EXPECT_EQ(terminal_row(*terminal, 1), "") << dump(*terminal);
         EXPECT_TRUE(terminal_in_normal_modes(*terminal));
     }
 }
