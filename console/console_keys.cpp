@@ -244,8 +244,9 @@ typed_key console_wait_for_key() {
 std::size_t console_drop_waiting_text(int wait_ms) {
     // Read past curses, a block at a time: curses reads a byte at a time, far too slowly
     // for a large paste. A block is small enough that what follows the text in it always
-    // fits curses' input queue again.
-    constexpr std::size_t BLOCK = 64;
+    // fits curses' input queue (137 keys) again; curses holds no key of its own here, as
+    // the refused key was plain text, which it takes a byte at a time.
+    constexpr std::size_t BLOCK = 128;
     std::size_t dropped = 0;
     for (;;) {
         pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -323,11 +323,14 @@ TEST_F(InputLine, LargePasteIsDroppedInBulk) {
     const int bells = terminal->bells;
     const auto began = std::chrono::steady_clock::now();
     terminal_send(*terminal, paste);
+    const auto pasted = std::chrono::steady_clock::now();
     terminal_send(*terminal, CTRL_U);
     exchange(*terminal, "hi", {{21, ">hi"}, {22, "Hello there!"}});
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::cout << "a paste of 10 MiB and a line answered in " << seconds << " s\n";
+    const auto answered = std::chrono::steady_clock::now();
+    std::cout << "a paste of 10 MiB taken in "
+              << std::chrono::duration<double>(pasted - began).count()
+              << " s, the next line answered "
+              << std::chrono::duration<double>(answered - pasted).count() << " s later\n";
     EXPECT_GE(terminal->bells, bells + 1);
     EXPECT_LE(terminal->bells, bells + 20) << "a bell for every piece of the paste";
     quit(*terminal);
