@@ -29,16 +29,6 @@ inline constexpr int CONSOLE_FORMATTED_SIZE = 1024;
 
 // ---- Start, windows and output ----
 
-// What console_get_info reports, 11 bytes, each modulo 256.
-struct console_info {
-    std::uint8_t left, top, right, bottom;   // the edges that defined the window
-    std::uint8_t attribute;                  // background * 16 + foreground (stored colours)
-    std::uint8_t normal_attribute;           // low 8 bits of console_saved_attributes
-    std::uint8_t mode;                       // always 3
-    std::uint8_t height, width;              // inclusive sizes of the request
-    std::uint8_t cursor_column, cursor_row;  // 1-based, in the window
-};
-
 // Width and height of the window a request makes: the far edge counts only for a window
 // that starts in column or row 1.
 struct console_window_size {
@@ -46,10 +36,6 @@ struct console_window_size {
     int height;
 };
 console_window_size console_rectangle(int left, int top, int right, int bottom);
-// The record's window fields (left, top, right, bottom, mode, height, width) for a window
-// whose top-left cell is at column left, row top, of the given real size: right and bottom
-// are the edges that request it by the rule above.
-console_info console_window_info(int left, int top, int width, int height);
 
 // The warning written to standard error at the start on a terminal without colours.
 inline constexpr const char* CONSOLE_COLOUR_WARNING =
@@ -79,12 +65,6 @@ int console_cursor_row();
 // Output wraps at the window's right edge; a line feed clears the rest of the row; the
 // window scrolls from its last row and when its bottom-right cell is written.
 int console_write_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int console_write_text(const char* text);
-int console_write_char(int ch);
-int console_clear_to_line_end();
-int console_insert_line();
-int console_delete_line();
-void console_get_info(console_info& record);
 
 // ---- The whole screen: repaint, size changes, the terminal's foreground ----
 
@@ -141,41 +121,14 @@ attr_t console_attribute_word(int attribute);
 void console_apply_attribute(int attribute);
 void console_set_foreground(int colour);
 void console_set_background(int colour);
-void console_set_attribute(int attribute);
-void console_bright();
-void console_dim();
-void console_normal_attributes();
 
 // ---- Input ----
 
-// Counted line buffer: byte 0 the maximum, byte 1 the count read, the text from byte 2.
-struct console_counted_line {
-    unsigned char maximum;
-    unsigned char count;
-    char text[258];
-};
-
-// Typed characters are echoed at the current window's cursor; the erase key (and
-// Backspace, Delete, cursor left) takes back the last one, the kill key the whole line.
-// Return ends a line and is neither stored nor echoed. In a UTF-8 locale a typed character
-// is stored as the bytes that encode it and shown as itself; a line's maximum counts bytes,
-// and a character that would not fit is refused whole.
-//
 // Key codes: a character's code (in a UTF-8 locale its Unicode value; for bytes that do not
 // decode, the first byte), a curses KEY_ code for cursor and function keys, 0 for no key or
 // a failed read. The console runs curses raw and without newline translation, so Return
 // gives 13 and Ctrl-C gives 3. A NUL is refused in a line; a resize is no key.
 
-// Reads one line of at most buffer.maximum bytes; sets buffer.count and the text with its
-// NUL from buffer.text, and returns buffer.text. When the input ends first (see
-// console_input_ended) the text is what was typed until then.
-char* console_read_counted_line(console_counted_line& buffer);
-// Reads one line of at most 1023 bytes and scans it with vsscanf: the scanner's result, or
-// -1 when the input ended before Return.
-int console_read_formatted(const char* format, ...) __attribute__((format(scanf, 1, 2)));
-// Waits for one key and echoes it as curses echoes: control characters as ^X, Return takes
-// the cursor to column 1; keys with a curses code are not echoed.
-int console_read_key_echo();
 // Takes a key if one comes within CONSOLE_POLL_WAIT_MS, without echo; the key is consumed.
 // The short wait keeps a loop of polls from keeping a processor busy.
 int console_poll_key();

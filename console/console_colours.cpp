@@ -71,23 +71,3 @@ void console_set_background(int colour) {
     console_background = colour;
     console_apply_attribute(colour * 16 + console_foreground);
 }
-
-void console_set_attribute(int attribute) {
-    console_ensure_started();
-    console_apply_attribute(attribute);
-}
-
-void console_bright() {
-    console_set_foreground(15);
-    console_set_background(0);
-}
-
-void console_dim() {
-    console_set_background(0);
-    console_set_foreground(8);
-}
-
-void console_normal_attributes() {
-    console_ensure_started();
-    wattrset(console_window, static_cast<int>(console_saved_attributes));
-}

@@ -277,15 +277,6 @@ void console_echo_key(const typed_key& key) {
     }
 }
 
-int console_read_key_echo() {
-    console_ensure_started();
-    const typed_key key = console_wait_for_key();
-    if (key.kind == key_kind::none) return 0;
-    console_echo_key(key);
-    wrefresh(console_window);
-    return key.code;
-}
-
 int console_poll_key() {
     console_ensure_started();
     return console_take_key(CONSOLE_POLL_WAIT_MS).code;

@@ -30,20 +30,6 @@ console_window_size console_rectangle(int left, int top, int right, int bottom) 
     return {right - left + (left == 1 ? 1 : 0), bottom - top + (top == 1 ? 1 : 0)};
 }
 
-console_info console_window_info(int left, int top, int width, int height) {
-    console_info record{};
-    const int right = left + width - (left == 1 ? 1 : 0);
-    const int bottom = top + height - (top == 1 ? 1 : 0);
-    record.left = static_cast<std::uint8_t>(left);
-    record.top = static_cast<std::uint8_t>(top);
-    record.right = static_cast<std::uint8_t>(right);
-    record.bottom = static_cast<std::uint8_t>(bottom);
-    record.mode = 3;
-    record.height = static_cast<std::uint8_t>(record.bottom - record.top + 1);
-    record.width = static_cast<std::uint8_t>(record.right - record.left + 1);
-    return record;
-}
-
 void console_start() {
     console_started = 1;
     // Multibyte text (UTF-8) is shown and read as the characters it encodes only when the
@@ -133,43 +119,3 @@ int console_write_formatted(const char* format, ...) {
     return result;
 }
 
-int console_write_text(const char* text) {
-    console_ensure_started();
-    waddnstr(console_window, text, -1);
-    return wrefresh(console_window);
-}
-
-int console_write_char(int ch) {
-    console_ensure_started();
-    if (waddch(console_window, static_cast<chtype>(ch)) == ERR) return 0;
-    wrefresh(console_window);
-    return ch;
-}
-
-int console_clear_to_line_end() {
-    console_ensure_started();
-    wclrtoeol(console_window);
-    return wrefresh(console_window);
-}
-
-int console_insert_line() {
-    console_ensure_started();
-    winsdelln(console_window, 1);
-    return wrefresh(console_window);
-}
-
-int console_delete_line() {
-    console_ensure_started();
-    winsdelln(console_window, -1);
-    return wrefresh(console_window);
-}
-
-void console_get_info(console_info& record) {
-    console_ensure_started();
-    record = console_window_info(getbegx(console_window) + 1, getbegy(console_window) + 1,
-                                 getmaxx(console_window), getmaxy(console_window));
-    record.attribute = static_cast<std::uint8_t>(console_background * 16 + console_foreground);
-    record.normal_attribute = static_cast<std::uint8_t>(console_saved_attributes & 0xFF);
-    record.cursor_column = static_cast<std::uint8_t>(getcurx(console_window) + 1);
-    record.cursor_row = static_cast<std::uint8_t>(getcury(console_window) + 1);
-}

@@ -405,7 +405,7 @@ void finish(line_row& shown, const edited_line& line, const line_editor_hooks& h
     if (hooks.write) {
         hooks.write(hooks.context, text);
     } else {
-        console_write_text(text.c_str());
+        waddnstr(console_window, text.c_str(), -1);
     }
 }
 

@@ -365,7 +365,11 @@ TEST_F(TerminalLife, EmptyDatafileHintOnlyWithoutEntriesAndBanner) {
         rows[1] = c.hinted ? on_screen(EMPTY_DATAFILE_HINT_FIRST) : c.banner ? "Banner" : "";
         rows[2] = c.hinted ? on_screen(EMPTY_DATAFILE_HINT_SECOND) : "";
         EXPECT_TRUE(wait_for_rows(*terminal, rows)) << dump(*terminal);
-        exchange(*terminal, "a", {{21, ">a"}, {22, c.datafile[0] == 'A' ? "A" : ""}});
+        if (c.datafile[0] == 'A') {
+            exchange(*terminal, "a", {{21, ">a"}, {22, "A"}});
+        } else {
+            exchange(*terminal, "a", {{20, ">a"}, {21, FALLBACK_ROW}});
+        }
         quit(*terminal);
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console.h"
+#include "console_carried.h"
 #include "console_keys.h"
 
 namespace {
