@@ -9,6 +9,9 @@
 
 // ---- State: one set per process ----
 
+// Globals, because curses keeps one screen per process and the console's operations, as
+// the carried console API has them, take no context.
+
 // Every operation except console_start and console_end starts the console first when it
 // has not been started; every operation that changes the screen or the cursor refreshes.
 

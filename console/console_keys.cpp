@@ -43,25 +43,43 @@ struct key_sequence {
 // What xterm, tmux and screen, the Linux console, rxvt and PuTTY send, in both cursor-key
 // modes, beside whatever the terminal's entry says.
 constexpr key_sequence USUAL_SEQUENCES[] = {
-    {"\x1b[A", KEY_UP},           {"\x1bOA", KEY_UP},
-    {"\x1b[B", KEY_DOWN},         {"\x1bOB", KEY_DOWN},
-    {"\x1b[C", KEY_RIGHT},        {"\x1bOC", KEY_RIGHT},
-    {"\x1b[D", KEY_LEFT},         {"\x1bOD", KEY_LEFT},
-    {"\x1b[H", KEY_HOME},         {"\x1bOH", KEY_HOME},
-    {"\x1b[1~", KEY_HOME},        {"\x1b[7~", KEY_HOME},
-    {"\x1b[F", KEY_END},          {"\x1bOF", KEY_END},
-    {"\x1b[4~", KEY_END},         {"\x1b[8~", KEY_END},
-    {"\x1b[2~", KEY_IC},          {"\x1b[3~", KEY_DC},
-    {"\x1b[5~", KEY_PPAGE},       {"\x1b[6~", KEY_NPAGE},
-    {"\x1b[5;2~", KEY_SPREVIOUS}, {"\x1b[6;2~", KEY_SNEXT},
-    {"\x1b[5$", KEY_SPREVIOUS},   {"\x1b[6$", KEY_SNEXT},  // rxvt
-    {"\x1b[2$", KEY_IC},          {"\x1b[3$", KEY_DC},
-    {"\x1b[7$", KEY_HOME},        {"\x1b[8$", KEY_END},
+    {"\x1b[A", KEY_UP},
+    {"\x1bOA", KEY_UP},
+    {"\x1b[B", KEY_DOWN},
+    {"\x1bOB", KEY_DOWN},
+    {"\x1b[C", KEY_RIGHT},
+    {"\x1bOC", KEY_RIGHT},
+    {"\x1b[D", KEY_LEFT},
+    {"\x1bOD", KEY_LEFT},
+    {"\x1b[H", KEY_HOME},
+    {"\x1bOH", KEY_HOME},
+    {"\x1b[1~", KEY_HOME},
+    {"\x1b[7~", KEY_HOME},
+    {"\x1b[F", KEY_END},
+    {"\x1bOF", KEY_END},
+    {"\x1b[4~", KEY_END},
+    {"\x1b[8~", KEY_END},
+    {"\x1b[2~", KEY_IC},
+    {"\x1b[3~", KEY_DC},
+    {"\x1b[5~", KEY_PPAGE},
+    {"\x1b[6~", KEY_NPAGE},
+    {"\x1b[5;2~", KEY_SPREVIOUS},
+    {"\x1b[6;2~", KEY_SNEXT},
+    {"\x1b[5$", KEY_SPREVIOUS},
+    {"\x1b[6$", KEY_SNEXT},  // rxvt
+    {"\x1b[2$", KEY_IC},
+    {"\x1b[3$", KEY_DC},
+    {"\x1b[7$", KEY_HOME},
+    {"\x1b[8$", KEY_END},
     {"\x1bOM", KEY_ENTER},
-    {"\x1b[1;5D", CONSOLE_KEY_WORD_LEFT},  {"\x1b[1;5C", CONSOLE_KEY_WORD_RIGHT},
-    {"\x1b[1;3D", CONSOLE_KEY_WORD_LEFT},  {"\x1b[1;3C", CONSOLE_KEY_WORD_RIGHT},
-    {"\x1b[5D", CONSOLE_KEY_WORD_LEFT},    {"\x1b[5C", CONSOLE_KEY_WORD_RIGHT},
-    {"\x1bOd", CONSOLE_KEY_WORD_LEFT},     {"\x1bOc", CONSOLE_KEY_WORD_RIGHT},  // rxvt
+    {"\x1b[1;5D", CONSOLE_KEY_WORD_LEFT},
+    {"\x1b[1;5C", CONSOLE_KEY_WORD_RIGHT},
+    {"\x1b[1;3D", CONSOLE_KEY_WORD_LEFT},
+    {"\x1b[1;3C", CONSOLE_KEY_WORD_RIGHT},
+    {"\x1b[5D", CONSOLE_KEY_WORD_LEFT},
+    {"\x1b[5C", CONSOLE_KEY_WORD_RIGHT},
+    {"\x1bOd", CONSOLE_KEY_WORD_LEFT},
+    {"\x1bOc", CONSOLE_KEY_WORD_RIGHT},  // rxvt
     {"\x1b[3;5~", CONSOLE_KEY_ERASE_WORD_RIGHT},
 };
 
@@ -203,7 +221,8 @@ typed_key read_key(int wait_ms) {
 }
 
 // Keys typed while the terminal was too small to show the screen; a bound keeps a long
-// paste from growing it without end.
+// paste from growing it without end. Beside curses' own queue of typed keys, and like it
+// one per process.
 std::deque<typed_key> kept_keys;
 constexpr std::size_t KEPT_KEYS_LIMIT = 4096;
 

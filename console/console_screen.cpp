@@ -118,4 +118,3 @@ int console_write_formatted(const char* format, ...) {
     wrefresh(console_window);
     return result;
 }
-

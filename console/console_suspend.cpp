@@ -38,7 +38,8 @@ bool console_take_continuation() {
 
 bool console_suspend() {
     console_ensure_started();
-    struct sigaction stop {}, before {};
+    struct sigaction stop {
+    }, before{};
     sigaction(SIGTSTP, nullptr, &before);
     // Started with suspending ignored (by a shell without job control): nothing to do.
     if (before.sa_handler == SIG_IGN) return false;

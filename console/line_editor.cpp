@@ -277,8 +277,7 @@ void complete(edited_line& line, bool second_tab, const line_editor_hooks& hooks
         return;
     }
     for (const shown_character& character : console_shown_characters(added)) {
-        line.characters.insert(line.characters.begin() + static_cast<long>(line.cursor),
-                               character);
+        line.characters.insert(line.characters.begin() + static_cast<long>(line.cursor), character);
         ++line.cursor;
     }
     line.bytes += added.size();

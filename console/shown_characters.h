@@ -10,9 +10,9 @@
 #include <vector>
 
 struct shown_character {
-    std::string bytes;     // as typed or stored, combining marks that joined it included
-    std::wstring shown;    // what the screen shows for it
-    int width = 1;         // the cells that takes
+    std::string bytes;       // as typed or stored, combining marks that joined it included
+    std::wstring shown;      // what the screen shows for it
+    int width = 1;           // the cells that takes
     bool as_itself = false;  // shown as the character it is (not as ^X or a mark for bytes)
 };
 

@@ -19,6 +19,7 @@ static constexpr unsigned char TYPED_LINE_LIMIT = LINE_BUFFER_SIZE - 2;
 
 static constexpr std::size_t CONSOLE_WRITE_LIMIT = CONSOLE_FORMATTED_SIZE - 1;
 
+// Whether the console was ended: asked by the engine's exit paths, which carry no context.
 static bool screen_ended = false;
 
 // Set once by main before anything is drawn; see screen_state.h.

@@ -35,8 +35,8 @@ void require_screen_size() {
     if (COLS >= SCREEN_COLUMNS && LINES >= INPUT_ROW) return;
     const int columns = COLS, rows = LINES;
     ui_end_screen();
-    std::fprintf(stderr, "Quazzle needs at least %dx%d; this terminal is %dx%d.\n",
-                 SCREEN_COLUMNS, INPUT_ROW, columns, rows);
+    std::fprintf(stderr, "Quazzle needs at least %dx%d; this terminal is %dx%d.\n", SCREEN_COLUMNS,
+                 INPUT_ROW, columns, rows);
     std::exit(1);
 }
 

@@ -4,6 +4,7 @@
 
 namespace {
 
+// Which area the console's one current window is: global as the console's window is.
 screen_area current = screen_area::whole_screen;
 
 struct rectangle {

@@ -110,10 +110,22 @@ TEST_F(InputLine, KeySequencesOfTheUsualTerminalsWorkUnderEveryTerm) {
         {"Ctrl-Left as PuTTY and screen send it", "b c\x1b[5Da ", "b a c"},
         {"Ctrl-Left as rxvt sends it", "y z\x1bOdx ", "y x z"},
         {"Alt-Left", "n o\x1b[1;3Dm ", "n m o"},
-        {"Alt-b and Alt-f", "red blue\x1b" "b\x1b" "bgreen \x1b" "f\x1b" "f!", "green red blue!"},
-        {"Alt-Backspace erases the word before the cursor", "keep this\x1b\x7f" "that",
+        {"Alt-b and Alt-f",
+         "red blue\x1b"
+         "b\x1b"
+         "bgreen \x1b"
+         "f\x1b"
+         "f!",
+         "green red blue!"},
+        {"Alt-Backspace erases the word before the cursor",
+         "keep this\x1b\x7f"
+         "that",
          "keep that"},
-        {"Alt-d erases the word after the cursor", "drop word" + HOME + "\x1b" "d" "kept",
+        {"Alt-d erases the word after the cursor",
+         "drop word" + HOME +
+             "\x1b"
+             "d"
+             "kept",
          "kept word"},
         {"An unknown CSI sequence is dropped whole", "a\x1b[99~b\x1b[1;7Zc\x1b[200;1;2qd", "abcd"},
         {"An unknown SS3 sequence is dropped whole", "e\x1bOPf\x1bOxg", "efg"},
@@ -121,8 +133,8 @@ TEST_F(InputLine, KeySequencesOfTheUsualTerminalsWorkUnderEveryTerm) {
         {"An unbound Alt key is dropped whole", "j\x1bzk\x1b\xC3\xA9l", "jkl"},
         {"Escape before a control key leaves the key", "m\x1b" + CTRL_A + "n", "nm"},
     };
-    for (const char* term : {"TERM=xterm-256color", "TERM=screen-256color", "TERM=linux",
-                             "TERM=vt100"}) {
+    for (const char* term :
+         {"TERM=xterm-256color", "TERM=screen-256color", "TERM=linux", "TERM=vt100"}) {
         SCOPED_TRACE(term);
         terminal_options options;
         options.environment = {term};
@@ -150,8 +162,14 @@ TEST_F(InputLine, KeySequencesOfTheUsualTerminalsWorkUnderEveryTerm) {
 TEST_F(InputLine, ControlKeysAreNotPutIntoTheLine) {
     const editing_case cases[] = {
         {"Tab away from a command", "a\tb", "ab"},
-        {"Ctrl-R, Ctrl-\\, Ctrl-O, Ctrl-T, Ctrl-G", "c\x12\x1c\x0f\x14\x07" "d", "cd"},
-        {"Ctrl-B and Ctrl-F move", "eg\x02" "f\x06h", "efgh"},
+        {"Ctrl-R, Ctrl-\\, Ctrl-O, Ctrl-T, Ctrl-G",
+         "c\x12\x1c\x0f\x14\x07"
+         "d",
+         "cd"},
+        {"Ctrl-B and Ctrl-F move",
+         "eg\x02"
+         "f\x06h",
+         "efgh"},
         {"Ctrl-D deletes at the cursor", "ixj" + LEFT + LEFT + "\x04", "ij"},
         {"Ctrl-C throws the line away", "thrown away\x03kl", "kl"},
     };
@@ -246,9 +264,9 @@ TEST_F(InputLine, CombiningMarksJoinTheCharacterBefore) {
     EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{6, 24}));
     EXPECT_EQ(terminal_cell_at(*terminal, 5, 24).text, "e" + accent);
     terminal_send(*terminal, LEFT);
-    EXPECT_TRUE(terminal_wait_until(
-        *terminal, [&] { return terminal_cursor(*terminal) == terminal_position{5, 24}; }))
-        << dump(*terminal);
+    EXPECT_TRUE(terminal_wait_until(*terminal, [&] {
+        return terminal_cursor(*terminal) == terminal_position{5, 24};
+    })) << dump(*terminal);
     terminal_send(*terminal, "s" + END + BACKSPACE);
     EXPECT_TRUE(wait_for_input(*terminal, ">cafs")) << dump(*terminal);
     terminal_send(*terminal, "e" + accent + " au lait");
@@ -288,17 +306,11 @@ TEST_F(InputLine, HistoryKeepsTheDraftAndTheEditsUntilReturn) {
     exchange(*terminal, "how are you", {{22, "Fine, thanks."}});
     terminal_send(*terminal, "half typed");
     const std::vector<std::pair<std::string, std::string>> steps = {
-        {UP, ">how are you"},
-        {DOWN, ">half typed"},
-        {UP + UP, ">hi"},
-        {" there", ">hi there"},
-        {DOWN, ">how are you"},
-        {CTRL_U + "changed", ">changed"},
-        {UP, ">hi there"},
-        {DOWN, ">changed"},
-        {DOWN, ">half typed"},
+        {UP, ">how are you"},      {DOWN, ">half typed"},  {UP + UP, ">hi"},
+        {" there", ">hi there"},   {DOWN, ">how are you"}, {CTRL_U + "changed", ">changed"},
+        {UP, ">hi there"},         {DOWN, ">changed"},     {DOWN, ">half typed"},
         {"\x10\x10", ">hi there"},  // Ctrl-P
-        {"\x0e", ">changed"},        // Ctrl-N
+        {"\x0e", ">changed"},       // Ctrl-N
     };
     for (const auto& [keys, shown] : steps) {
         terminal_send(*terminal, keys);
@@ -362,15 +374,14 @@ TEST_F(InputLine, PageUpAndDownScrollTheConversation) {
         }
         rows[23] = status_row(40 - first);
         rows[24] = input;
-        return wait_for_rows(*terminal, rows) &&
-               terminal->cursor_visible == (first == 40);
+        return wait_for_rows(*terminal, rows) && terminal->cursor_visible == (first == 40);
     };
     ASSERT_TRUE(page_shows(40, ">")) << dump(*terminal);
     terminal_send(*terminal, "hel");
     const std::vector<std::pair<std::string, int>> steps = {
         {PAGE_UP, 18},   {PAGE_UP, 1},    {PAGE_UP, 1},        {PAGE_DOWN, 23},
         {PAGE_DOWN, 40}, {PAGE_DOWN, 40}, {SHIFT_PAGE_UP, 18}, {SHIFT_PAGE_DOWN, 40},
-        {PAGE_UP, 18},   {"\x1b[5$", 1}, {"\x1b[6$", 23},      {PAGE_UP, 1},
+        {PAGE_UP, 18},   {"\x1b[5$", 1},  {"\x1b[6$", 23},     {PAGE_UP, 1},
     };
     for (const auto& [key, first] : steps) {
         terminal_send(*terminal, key);

@@ -230,10 +230,12 @@ TEST_F(TerminalLife, LayoutAt80By24And80By25) {
         exchange(*terminal, "hi", {{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}});
         // /system: the screen goes up a row for the shell, and comes back drawn anew.
         terminal_send(*terminal, "/system\r");
-        ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+        ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return..."))
+            << dump(*terminal);
         // A row up for the closing line feed, one more for the message's own.
         EXPECT_EQ(terminal_row(*terminal, 21), STATUS_BAR) << dump(*terminal);
-        EXPECT_EQ(terminal_row(*terminal, rows - 1), ">> Type exit to return...") << dump(*terminal);
+        EXPECT_EQ(terminal_row(*terminal, rows - 1), ">> Type exit to return...")
+            << dump(*terminal);
         terminal_send(*terminal, "exit\r");
         EXPECT_TRUE(wait_for_rows(*terminal, talking) && wait_for_input(*terminal))
             << dump(*terminal);
