@@ -50,6 +50,12 @@ inline bool wait_for_input(terminal_screen& terminal, const std::string& input =
     });
 }
 
+// The cursor at `position`: waited for, since the cells and the cursor come in one piece
+// of output that may be read in two.
+inline bool wait_for_cursor(terminal_screen& terminal, terminal_position position) {
+    return terminal_wait_until(terminal, [&] { return terminal_cursor(terminal) == position; });
+}
+
 // The processor time the program has used, in seconds.
 inline double processor_seconds(const terminal_screen& terminal) {
     std::ifstream stat("/proc/" + std::to_string(terminal.child) + "/stat");

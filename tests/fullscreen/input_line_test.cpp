@@ -237,14 +237,18 @@ TEST_F(InputLine, TabCompletesCommandNames) {
     EXPECT_TRUE(completed(">/debug")) << dump(*terminal);
     exchange(*terminal, "", {{21, ">> Debug mode is now: ON"}});
     terminal_send(*terminal, "/\t\t");
-    EXPECT_TRUE(wait_for_rows(*terminal,
-                              {{19, ">> Debug mode is now: ON"},
-                               {20, ""},
-                               {21, ">> /quit /new /debug /system /file /clear /help /join /msg"},
-                               {22, ""},
-                               {24, ">/"}}))
+    EXPECT_TRUE(
+        wait_for_rows(*terminal,
+                      {{19, ">> Debug mode is now: ON"},
+                       {20, ""},
+                       {21, ">> /quit /new /debug /system /file /clear /help /join /msg"},
+                       {22, ""},
+                       {24, ">/"}}) &&
+        terminal_wait_until(*terminal,
+                            [&] {
+                                return terminal_cursor(*terminal) == terminal_position{3, 24};
+                            }))
         << dump(*terminal);
-    EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{3, 24}));
     terminal_send(*terminal, "c\t");
     EXPECT_TRUE(completed(">/clear")) << dump(*terminal);
     // Not in the first word, or a word without "/": not completed, nothing inserted.
@@ -261,7 +265,7 @@ TEST_F(InputLine, CombiningMarksJoinTheCharacterBefore) {
     auto terminal = start_talking();
     terminal_send(*terminal, "cafe" + accent);
     EXPECT_TRUE(wait_for_input(*terminal, ">cafe" + accent)) << dump(*terminal);
-    EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{6, 24}));
+    EXPECT_TRUE(wait_for_cursor(*terminal, {6, 24})) << dump(*terminal);
     EXPECT_EQ(terminal_cell_at(*terminal, 5, 24).text, "e" + accent);
     terminal_send(*terminal, LEFT);
     EXPECT_TRUE(terminal_wait_until(*terminal, [&] {
@@ -387,7 +391,7 @@ TEST_F(InputLine, PageUpAndDownScrollTheConversation) {
         terminal_send(*terminal, key);
         EXPECT_TRUE(page_shows(first, ">hel"))
             << testing::PrintToString(key) << ": first row " << first << dump(*terminal);
-        EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{5, 24}));
+        EXPECT_TRUE(wait_for_cursor(*terminal, {5, 24})) << dump(*terminal);
     }
     // The marker is drawn as the status bar is, and the bar's text stays.
     for (int column : {1, 60, 80}) {

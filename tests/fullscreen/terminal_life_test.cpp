@@ -125,7 +125,7 @@ TEST_F(TerminalLife, CtrlLRepaintsOverWhatOthersWrote) {
         *terminal,
         whole_screen({{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}, {24, ">half"}})))
         << dump(*terminal);
-    EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{6, 24}));
+    EXPECT_TRUE(wait_for_cursor(*terminal, {6, 24})) << dump(*terminal);
     exchange(*terminal, " hello", {{21, ">half hello"}});
     quit(*terminal);
 }
@@ -214,7 +214,7 @@ TEST_F(TerminalLife, LayoutAt80By24And80By25) {
         splash.erase(26 - (25 - rows));  // only the rows the terminal has
         if (rows == 24) splash.erase(25);
         ASSERT_TRUE(wait_for_rows(*terminal, splash)) << dump(*terminal);
-        EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{23, 18}));
+        EXPECT_TRUE(wait_for_cursor(*terminal, {23, 18})) << dump(*terminal);
         terminal_send(*terminal, "x");
         screen_rows talking;
         for (int row = 1; row <= rows; ++row)
@@ -226,7 +226,7 @@ TEST_F(TerminalLife, LayoutAt80By24And80By25) {
             const terminal_cell cell = terminal_cell_at(*terminal, column, 23);
             EXPECT_TRUE(cell.blink && cell.foreground == 0 && cell.background == 7) << column;
         }
-        EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{2, 24}));
+        EXPECT_TRUE(wait_for_cursor(*terminal, {2, 24})) << dump(*terminal);
         exchange(*terminal, "hi", {{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}});
         // /system: the screen goes up a row for the shell, and comes back drawn anew.
         terminal_send(*terminal, "/system\r");
@@ -306,7 +306,7 @@ TEST_F(TerminalLife, ContinuedAfterAStopSignalRepaintsTheScreen) {
         *terminal,
         whole_screen({{21, ">hi"}, {22, "Hello there!"}, {23, STATUS_BAR}, {24, ">half"}})))
         << dump(*terminal);
-    EXPECT_EQ(terminal_cursor(*terminal), (terminal_position{6, 24}));
+    EXPECT_TRUE(wait_for_cursor(*terminal, {6, 24})) << dump(*terminal);
     exchange(*terminal, " hello", {{21, ">half hello"}});
     quit(*terminal);
 }
