@@ -1,6 +1,7 @@
 #include "datafile_check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -100,26 +101,23 @@ answer_keywords keywords_by_answer(const file_totals& state) {
     return result;
 }
 
-void check_dominance(file_totals& state) {
-    const std::vector<dominated_answer> found = find_dominated_answers(keywords_by_answer(state));
-    // The texts, which a large file may have many of, are written side by side.
-    std::vector<diagnostic> written(found.size());
-    const std::size_t shares = threads_for(found.size() / 4096);
-    run_side_by_side(shares, [&](std::size_t share) {
-        for (std::size_t i = share; i < found.size(); i += shares) {
-            const dominated_answer& d = found[i];
-            const std::string by = quoted(state.answer_texts[d.by]) + " (line " +
-                                   std::to_string(state.answer_first_lines[d.by]) + ")";
-            written[i] = {state.answer_first_lines[d.answer], false,
-                          "answer " + quoted(state.answer_texts[d.answer]) +
-                              (d.never_chosen ? " is never chosen: " + by +
-                                                    " has each of its keywords more often"
-                                              : " can at best tie: " + by +
-                                                    " has each of its keywords at least as often")};
-        }
-    });
-    for (diagnostic& d : written)
-        state.diagnostics.push_back(std::move(d));
+// The number's decimal digits, added to the end of `out`.
+void append_number(std::string& out, std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// The diagnostic of an answer another answer dominates.
+void append_dominance_text(std::string& out, const file_totals& state, const dominated_answer& d) {
+    out += "answer ";
+    append_quoted(out, state.answer_texts[d.answer]);
+    out += d.never_chosen ? " is never chosen: " : " can at best tie: ";
+    append_quoted(out, state.answer_texts[d.by]);
+    out += " (line ";
+    append_number(out, state.answer_first_lines[d.by]);
+    out += d.never_chosen ? ") has each of its keywords more often"
+                          : ") has each of its keywords at least as often";
 }
 
 // For every entry, the first entry with the same answer (`by_answer`) or the same line.
@@ -261,6 +259,71 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
     return totals;
 }
 
+// Adds the diagnostics of lines `from` to `to` (by index) and of the dominated answers
+// `from_answer` to `to_answer` to `out`, in line order: a line's own checks before its
+// dominance.
+struct diagnostic_slice {
+    std::size_t from, to;
+    std::size_t from_answer, to_answer;
+};
+
+void append_diagnostics(std::string& out, const std::string& name, const file_totals& state,
+                        const std::vector<dominated_answer>& dominated, diagnostic_slice slice) {
+    const auto start_diagnostic = [&](std::size_t line, bool is_note) {
+        out += name;
+        out += ':';
+        append_number(out, line);
+        out += is_note ? ": note: " : ": warning: ";
+    };
+    const auto append_line_diagnostic = [&](const diagnostic& d) {
+        start_diagnostic(d.line, d.is_note);
+        out += d.text;
+        out += '\n';
+    };
+    std::size_t next = slice.from;
+    for (std::size_t i = slice.from_answer; i < slice.to_answer; ++i) {
+        const std::size_t line = state.answer_first_lines[dominated[i].answer];
+        for (; next < slice.to && state.diagnostics[next].line <= line; ++next)
+            append_line_diagnostic(state.diagnostics[next]);
+        start_diagnostic(line, false);
+        append_dominance_text(out, state, dominated[i]);
+        out += '\n';
+    }
+    for (; next < slice.to; ++next)
+        append_line_diagnostic(state.diagnostics[next]);
+}
+
+// Writes every diagnostic to standard output in line order. A file with many is written in
+// slices of dominated answers, a round of slices at a time made into texts side by side.
+void write_diagnostics(const std::string& name, const file_totals& state,
+                       const std::vector<dominated_answer>& dominated) {
+    constexpr std::size_t SLICE = 2048;
+    const std::size_t slices = std::max<std::size_t>(1, (dominated.size() + SLICE - 1) / SLICE);
+    // Where slice n's line diagnostics end: after the line of its last dominated answer.
+    const auto diagnostics_end = [&](std::size_t n) {
+        if (n + 1 >= slices) return state.diagnostics.size();
+        const std::size_t line = state.answer_first_lines[dominated[(n + 1) * SLICE - 1].answer];
+        return static_cast<std::size_t>(
+            std::upper_bound(state.diagnostics.begin(), state.diagnostics.end(), line,
+                             [](std::size_t l, const diagnostic& d) { return l < d.line; }) -
+            state.diagnostics.begin());
+    };
+    const std::size_t shares = threads_for(slices);
+    std::vector<std::string> texts(shares);
+    for (std::size_t round = 0; round < slices; round += shares) {
+        const std::size_t count = std::min(shares, slices - round);
+        run_side_by_side(count, [&](std::size_t share) {
+            const std::size_t n = round + share;
+            const diagnostic_slice slice{n == 0 ? 0 : diagnostics_end(n - 1), diagnostics_end(n),
+                                         n * SLICE, std::min(dominated.size(), (n + 1) * SLICE)};
+            texts[share].clear();
+            append_diagnostics(texts[share], name, state, dominated, slice);
+        });
+        for (std::size_t share = 0; share < count; ++share)
+            std::fwrite(texts[share].data(), 1, texts[share].size(), stdout);
+    }
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -275,16 +338,16 @@ int check_datafile(const char* program, const std::string& name) {
     const bool case_tables = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
     file_totals state = check_lines(text.bytes, case_tables);
     std::setlocale(LC_CTYPE, old_locale.c_str());
-    check_dominance(state);
-
+    // Dominated answers come in answer order, which is the order of their first lines.
+    const std::vector<dominated_answer> dominated =
+        find_dominated_answers(keywords_by_answer(state));
     std::stable_sort(state.diagnostics.begin(), state.diagnostics.end(),
                      [](const diagnostic& a, const diagnostic& b) { return a.line < b.line; });
-    std::size_t warnings = 0;
-    for (const diagnostic& d : state.diagnostics) {
+
+    write_diagnostics(name, state, dominated);
+    std::size_t warnings = dominated.size();
+    for (const diagnostic& d : state.diagnostics)
         warnings += d.is_note ? 0 : 1;
-        std::printf("%s:%zu: %s: %s\n", name.c_str(), d.line, d.is_note ? "note" : "warning",
-                    d.text.c_str());
-    }
     const std::size_t spread = static_cast<std::size_t>(
         std::count_if(state.answer_line_count.begin(), state.answer_line_count.end(),
                       [](std::uint32_t lines) { return lines > 1; }));

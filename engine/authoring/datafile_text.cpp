@@ -11,6 +11,15 @@
 #include "start_and_end.h"
 #include "utf8_text.h"
 
+namespace {
+
+// Whether a byte stands for itself in a quoted text.
+bool is_plain(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
+}
+
+}  // namespace
+
 datafile_text::~datafile_text() {
     if (mapping) munmap(mapping, mapped_size);
     if (stream) std::fclose(stream);
@@ -40,10 +49,19 @@ bool read_datafile_text(const char* program, const std::string& name, datafile_t
     return true;
 }
 
-std::string quoted(std::string_view text) {
+void append_quoted(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
-    std::string out = "\"";
+    out += '"';
     for (std::size_t at = 0; at < text.size(); ++at) {
+        // The plain bytes up to the next that is not, at once.
+        std::size_t plain = at;
+        while (plain < text.size() && is_plain(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        if (plain > at) {
+            out.append(text.data() + at, plain - at);
+            at = plain;
+            if (at == text.size()) break;
+        }
         const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
@@ -61,13 +79,17 @@ std::string quoted(std::string_view text) {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (byte < 0x20 || byte >= 0x7f) {
+        } else {
             out += "\\x";
             out += HEX[byte >> 4];
             out += HEX[byte & 15];
-        } else {
-            out += c;
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    append_quoted(out, text);
+    return out;
 }

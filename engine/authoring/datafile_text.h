@@ -51,3 +51,5 @@ void for_each_datafile_line(std::string_view bytes, OnLine&& on_line) {
 // valid UTF-8, the quote and the backslash escaped (\r, \t, \x01, \xe4...), so that what
 // cannot be seen is shown.
 std::string quoted(std::string_view text);
+// The same, added to the end of `out`.
+void append_quoted(std::string& out, std::string_view text);
