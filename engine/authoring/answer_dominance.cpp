@@ -179,11 +179,15 @@ grouping group_answers(const answer_keywords& all) {
     const std::vector<std::uint32_t> first = first_alike_answers(all, shares);
     g.group_of.assign(n, NONE);
     g.most_often.assign(n, 0);
-    for (std::uint32_t a = 0; a < n; ++a) {
-        const auto counts = all.counts.begin();
-        if (distinct_keywords(all, a) > 0) {
+    const auto counts = all.counts.begin();
+    run_side_by_side(shares, [&](std::size_t share) {
+        for (std::size_t a = share; a < n; a += shares) {
+            if (distinct_keywords(all, static_cast<std::uint32_t>(a)) == 0) continue;
             g.most_often[a] = *std::max_element(counts + all.starts[a], counts + all.starts[a + 1]);
         }
+    });
+    g.groups.reserve(n);
+    for (std::uint32_t a = 0; a < n; ++a) {
         if (first[a] == NONE) continue;
         if (first[a] != a) {
             const std::uint32_t group = g.group_of[first[a]];
@@ -193,25 +197,36 @@ grouping group_answers(const answer_keywords& all) {
         }
         g.group_of[a] = static_cast<std::uint32_t>(g.groups.size());
         g.groups.push_back({a});
-        g.groups.back().least_often =
-            *std::min_element(counts + all.starts[a], counts + all.starts[a + 1]);
-    }
-    std::vector<std::uint64_t> sets(g.groups.size());
-    g.maybe_set = std::make_unique<std::bitset<1 << 24>>();
-    for (std::size_t group = 0; group < g.groups.size(); ++group) {
-        sets[group] = set_hash(all, g.groups[group].first, false);
-        g.maybe_set->set(sets[group] >> 40);
-    }
-    // Each share's table of keyword sets is made by a thread of its own, in group order.
-    g.by_keyword_set.reserve(shares);
-    for (std::size_t share = 0; share < shares; ++share) {
-        std::size_t own = 0;
-        for (const std::uint64_t set : sets)
-            own += share_of(set, shares) == share;
-        g.by_keyword_set.emplace_back(own);
     }
     run_side_by_side(shares, [&](std::size_t share) {
+        for (std::size_t group = share; group < g.groups.size(); group += shares) {
+            const std::uint32_t a = g.groups[group].first;
+            g.groups[group].least_often =
+                *std::min_element(counts + all.starts[a], counts + all.starts[a + 1]);
+        }
+    });
+    std::vector<std::uint64_t> sets(g.groups.size());
+    run_side_by_side(shares, [&](std::size_t share) {
+        for (std::size_t group = share; group < g.groups.size(); group += shares)
+            sets[group] = set_hash(all, g.groups[group].first, false);
+    });
+    g.maybe_set = std::make_unique<std::bitset<1 << 24>>();
+    std::vector<std::size_t> own(shares, 0);
+    for (const std::uint64_t set : sets) {
+        g.maybe_set->set(set >> 40);
+        ++own[share_of(set, shares)];
+    }
+    // Each share's table of keyword sets is made by a thread of its own, in group order.
+    g.by_keyword_set.assign(shares, hash_slots(0));
+    g.more_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
+    g.equal_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
+    run_side_by_side(shares, [&](std::size_t share) {
+        for (std::size_t i = share; i < g.groups.size(); i += shares) {
+            g.more_by[i].store(NONE, std::memory_order_relaxed);
+            g.equal_by[i].store(NONE, std::memory_order_relaxed);
+        }
         hash_slots& table = g.by_keyword_set[share];
+        table = hash_slots(own[share]);
         for (std::uint32_t group = 0; group < g.groups.size(); ++group) {
             if (share_of(sets[group], shares) != share) continue;
             const std::size_t at = table.slot(sets[group]);
@@ -220,12 +235,6 @@ grouping group_answers(const answer_keywords& all) {
             table.values[at] = group;
         }
     });
-    g.more_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
-    g.equal_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
-    for (std::size_t i = 0; i < g.groups.size(); ++i) {
-        g.more_by[i] = NONE;
-        g.equal_by[i] = NONE;
-    }
     return g;
 }
 
