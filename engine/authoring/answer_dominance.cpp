@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bitset>
 #include <memory>
 
 #include "side_by_side.h"
@@ -19,6 +18,7 @@ namespace {
 
 constexpr std::uint32_t NONE = 0xFFFFFFFF;
 constexpr std::uint32_t SUBSET_KEYWORDS = 16;
+constexpr std::uint32_t SUBSET_BATCH = 128;  // subsets looked up together
 
 enum class cover { none, equal_or_more, more };
 
@@ -66,24 +66,27 @@ std::uint64_t set_hash(const answer_keywords& all, std::uint32_t a, bool with_co
     return h;
 }
 
-// A table from 64-bit hashes to numbers, by open addressing.
+// A table from 64-bit hashes to numbers, by open addressing. Each hash lies beside its
+// number, so that a look-up that misses the cache misses it once.
 struct hash_slots {
-    std::vector<std::uint64_t> hashes;
-    std::vector<std::uint32_t> values;
+    struct slot {
+        std::uint64_t hash = 0;
+        std::uint32_t value = NONE;
+    };
+    std::vector<slot> slots;
     std::size_t mask;
 
     explicit hash_slots(std::size_t entries) {
         std::size_t size = 1024;
         while (size < 2 * entries)
             size *= 2;
-        hashes.assign(size, 0);
-        values.assign(size, NONE);
+        slots.assign(size, slot{});
         mask = size - 1;
     }
     // The slot of `h`: the one that holds it, or the empty one where it would go.
-    std::size_t slot(std::uint64_t h) const {
+    std::size_t slot_of(std::uint64_t h) const {
         std::size_t at = h & mask;
-        while (values[at] != NONE && hashes[at] != h)
+        while (slots[at].value != NONE && slots[at].hash != h)
             at = (at + 1) & mask;
         return at;
     }
@@ -91,10 +94,20 @@ struct hash_slots {
 
 // Answers with the same keywords as often each: one group, compared once.
 struct answer_group {
-    std::uint32_t first;              // its first answer: the one compared
-    std::uint32_t second = NONE;      // its second, which ties the first
+    std::uint32_t first;          // its first answer: the one compared
+    std::uint32_t second = NONE;  // its second, which ties the first
+};
+
+// What the comparisons read and write of a group, together in one place: each look-up of
+// a group is then one miss of the cache, not several.
+struct group_target {
+    std::uint32_t first = NONE;       // the group's first answer
     std::uint32_t next_alike = NONE;  // the next group with the same set of keywords
     std::uint32_t least_often = 0;    // how often its least frequent keyword is held
+    // Set by the threads that compare: the first answer with each keyword more often, the
+    // first other with each at least as often.
+    std::atomic<std::uint32_t> more_by{NONE};
+    std::atomic<std::uint32_t> equal_by{NONE};
 };
 
 // Which of `shares` shares the set of keywords with hash `h` belongs to.
@@ -108,11 +121,9 @@ struct grouping {
     std::vector<std::uint32_t> most_often;  // by answer: how often its most held keyword is
     // To the first group of each set of keywords, in shares by the set's hash (share_of).
     std::vector<hash_slots> by_keyword_set;
-    std::unique_ptr<std::bitset<1 << 24>> maybe_set;  // a quick no for most subsets
-    // By group, set by the threads that compare: the first answer with each keyword more
-    // often, the first other with each at least as often.
-    std::unique_ptr<std::atomic<std::uint32_t>[]> more_by;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> equal_by;
+    // A quick no for most subsets: bit (h >> 40) of these words is set for each set's hash h.
+    std::vector<std::uint64_t> maybe_set;
+    std::unique_ptr<group_target[]> targets;  // by group
 
     const hash_slots& keyword_sets_like(std::uint64_t set) const {
         return by_keyword_set[share_of(set, by_keyword_set.size())];
@@ -155,8 +166,8 @@ std::vector<std::uint32_t> first_alike_answers(const answer_keywords& all, std::
         std::vector<known> firsts;
         for (std::uint32_t a = 0; a < n; ++a) {
             if (!has_few_keywords(all, a) || share_of(counted[a], shares) != share) continue;
-            const std::size_t at = by_counts.slot(counted[a]);
-            std::uint32_t k = by_counts.values[at];
+            const std::size_t at = by_counts.slot_of(counted[a]);
+            std::uint32_t k = by_counts.slots[at].value;
             while (k != NONE && !alike(all, a, firsts[k].answer))
                 k = firsts[k].next_same_hash;
             if (k != NONE) {
@@ -164,9 +175,8 @@ std::vector<std::uint32_t> first_alike_answers(const answer_keywords& all, std::
                 continue;
             }
             first[a] = a;
-            firsts.push_back({a, by_counts.values[at]});
-            by_counts.hashes[at] = counted[a];
-            by_counts.values[at] = static_cast<std::uint32_t>(firsts.size() - 1);
+            firsts.push_back({a, by_counts.slots[at].value});
+            by_counts.slots[at] = {counted[a], static_cast<std::uint32_t>(firsts.size() - 1)};
         }
     });
     return first;
@@ -198,10 +208,12 @@ grouping group_answers(const answer_keywords& all) {
         g.group_of[a] = static_cast<std::uint32_t>(g.groups.size());
         g.groups.push_back({a});
     }
+    g.targets = std::make_unique<group_target[]>(g.groups.size());
     run_side_by_side(shares, [&](std::size_t share) {
         for (std::size_t group = share; group < g.groups.size(); group += shares) {
             const std::uint32_t a = g.groups[group].first;
-            g.groups[group].least_often =
+            g.targets[group].first = a;
+            g.targets[group].least_often =
                 *std::min_element(counts + all.starts[a], counts + all.starts[a + 1]);
         }
     });
@@ -210,29 +222,22 @@ grouping group_answers(const answer_keywords& all) {
         for (std::size_t group = share; group < g.groups.size(); group += shares)
             sets[group] = set_hash(all, g.groups[group].first, false);
     });
-    g.maybe_set = std::make_unique<std::bitset<1 << 24>>();
+    g.maybe_set.assign(std::size_t{1} << 18, 0);
     std::vector<std::size_t> own(shares, 0);
     for (const std::uint64_t set : sets) {
-        g.maybe_set->set(set >> 40);
+        g.maybe_set[set >> 46] |= std::uint64_t{1} << ((set >> 40) & 63);
         ++own[share_of(set, shares)];
     }
     // Each share's table of keyword sets is made by a thread of its own, in group order.
     g.by_keyword_set.assign(shares, hash_slots(0));
-    g.more_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
-    g.equal_by = std::make_unique<std::atomic<std::uint32_t>[]>(g.groups.size());
     run_side_by_side(shares, [&](std::size_t share) {
-        for (std::size_t i = share; i < g.groups.size(); i += shares) {
-            g.more_by[i].store(NONE, std::memory_order_relaxed);
-            g.equal_by[i].store(NONE, std::memory_order_relaxed);
-        }
         hash_slots& table = g.by_keyword_set[share];
         table = hash_slots(own[share]);
         for (std::uint32_t group = 0; group < g.groups.size(); ++group) {
             if (share_of(sets[group], shares) != share) continue;
-            const std::size_t at = table.slot(sets[group]);
-            g.groups[group].next_alike = table.values[at];
-            table.hashes[at] = sets[group];
-            table.values[at] = group;
+            const std::size_t at = table.slot_of(sets[group]);
+            g.targets[group].next_alike = table.slots[at].value;
+            table.slots[at] = {sets[group], group};
         }
     });
     return g;
@@ -246,21 +251,35 @@ void lower_to(std::atomic<std::uint32_t>& first, std::uint32_t b) {
     }
 }
 
-// Compares answer b with every group whose keywords are a subset of b's.
-void compare_with_subsets(const answer_keywords& all, const grouping& g, std::uint32_t b) {
-    const std::uint32_t first = all.starts[b];
-    const std::uint32_t k = distinct_keywords(all, b);
-    std::uint64_t h = 0;
-    for (std::uint32_t i = 1; i < (std::uint32_t{1} << k); ++i) {
-        h ^= keyword_hash(all.keywords[first + __builtin_ctz(i)]);  // Gray code: one changes
-        if (!g.maybe_set->test(h >> 40)) continue;
-        const hash_slots& sets = g.keyword_sets_like(h);
-        const std::size_t at = sets.slot(h);
-        for (std::uint32_t group = sets.values[at]; group != NONE;
-             group = g.groups[group].next_alike) {
-            const answer_group& target = g.groups[group];
-            std::atomic<std::uint32_t>& more_by = g.more_by[group];
-            std::atomic<std::uint32_t>& equal_by = g.equal_by[group];
+// Compares answer b with the groups whose keywords are one of `count` subsets of b's, with
+// those sets' hashes. The subsets are looked up in steps, each step's reads of memory
+// started for all of them before the first is used (prefetched), so that their misses of
+// the cache overlap.
+void compare_with_sets(const answer_keywords& all, const grouping& g, std::uint32_t b,
+                       std::uint64_t* hashes, std::uint32_t count) {
+    // The subsets that may be a group's set of keywords, and the slots they would be in.
+    std::uint32_t maybe = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t set = hashes[i];
+        if (!(g.maybe_set[set >> 46] >> ((set >> 40) & 63) & 1)) continue;
+        const hash_slots& table = g.keyword_sets_like(set);
+        __builtin_prefetch(&table.slots[set & table.mask]);
+        hashes[maybe++] = set;
+    }
+    std::uint32_t groups[SUBSET_BATCH];
+    std::uint32_t found = 0;
+    for (std::uint32_t i = 0; i < maybe; ++i) {
+        const hash_slots& table = g.keyword_sets_like(hashes[i]);
+        const std::uint32_t group = table.slots[table.slot_of(hashes[i])].value;
+        if (group == NONE) continue;
+        __builtin_prefetch(&g.targets[group]);
+        groups[found++] = group;
+    }
+    for (std::uint32_t i = 0; i < found; ++i) {
+        for (std::uint32_t group = groups[i]; group != NONE; group = g.targets[group].next_alike) {
+            group_target& target = g.targets[group];
+            std::atomic<std::uint32_t>& more_by = target.more_by;
+            std::atomic<std::uint32_t>& equal_by = target.equal_by;
             if (group == g.group_of[b] || more_by.load(std::memory_order_relaxed) < b) continue;
             // Once tied, only an answer with more of each keyword is news.
             if (equal_by.load(std::memory_order_relaxed) < b &&
@@ -270,6 +289,25 @@ void compare_with_subsets(const answer_keywords& all, const grouping& g, std::ui
             const cover how = how_covered(all, target.first, b);
             if (how == cover::more) lower_to(more_by, b);
             if (how == cover::equal_or_more) lower_to(equal_by, b);
+        }
+    }
+}
+
+// Compares answer b with every group whose keywords are a subset of b's, the subsets in
+// batches.
+void compare_with_subsets(const answer_keywords& all, const grouping& g, std::uint32_t b) {
+    const std::uint32_t first = all.starts[b];
+    const std::uint32_t subsets = (std::uint32_t{1} << distinct_keywords(all, b)) - 1;
+    std::uint64_t hashes[SUBSET_BATCH];
+    std::uint32_t count = 0;
+    std::uint64_t h = 0;
+    for (std::uint32_t i = 1; i <= subsets; ++i) {
+        h ^= keyword_hash(all.keywords[first + __builtin_ctz(i)]);  // Gray code: one changes
+        hashes[count++] = h;
+        __builtin_prefetch(&g.maybe_set[h >> 46]);
+        if (count == SUBSET_BATCH || i == subsets) {
+            compare_with_sets(all, g, b, hashes, count);
+            count = 0;
         }
     }
 }
@@ -352,8 +390,8 @@ std::vector<dominated_answer> find_dominated_answers(const answer_keywords& all)
         std::uint32_t equal_by = NONE;
         if (g.group_of[a] != NONE) {
             const answer_group& group = g.groups[g.group_of[a]];
-            more_by = g.more_by[g.group_of[a]];
-            equal_by = g.equal_by[g.group_of[a]];
+            more_by = g.targets[g.group_of[a]].more_by;
+            equal_by = g.targets[g.group_of[a]].equal_by;
             const std::uint32_t twin = a == group.first ? group.second : group.first;
             if (twin != NONE) equal_by = std::min(equal_by, twin);
         }

@@ -120,39 +120,57 @@ void append_dominance_text(std::string& out, const file_totals& state, const dom
                           : ") has each of its keywords at least as often";
 }
 
-// For every entry, the first entry with the same answer (`by_answer`) or the same line.
-// The texts are shared out to threads by their hashes, each thread going through the
-// entries in file order for the texts that are its own.
-std::vector<std::uint32_t> first_alike(const std::vector<entry_record>& records, bool by_answer) {
-    std::vector<std::uint32_t> first(records.size());
+// For every entry, the first entry with the same answer and the first with the same line.
+struct alike_entries {
+    std::vector<std::uint32_t> same_answer;
+    std::vector<std::uint32_t> same_line;
+};
+
+// The texts are shared out to threads by their hashes, each thread going through the entries
+// in file order for the answers and the lines that are its own.
+alike_entries first_alike(const std::vector<entry_record>& records) {
+    alike_entries first{std::vector<std::uint32_t>(records.size()),
+                        std::vector<std::uint32_t>(records.size())};
     const std::size_t shares = threads_for(records.size() / 65536);
-    // Which share each entry's text is, in a list every thread reads through.
-    std::vector<std::uint8_t> share_of(records.size());
+    // Which share each entry's answer and line are, in lists every thread reads through.
+    std::vector<std::uint8_t> answer_share(records.size());
+    std::vector<std::uint8_t> line_share(records.size());
+    std::vector<std::size_t> own(shares, 0);
     for (std::size_t e = 0; e < records.size(); ++e) {
-        const std::uint64_t hash = by_answer ? records[e].answer_hash : records[e].text_hash;
-        share_of[e] = static_cast<std::uint8_t>((hash >> 40) % shares);
+        answer_share[e] = static_cast<std::uint8_t>((records[e].answer_hash >> 40) % shares);
+        line_share[e] = static_cast<std::uint8_t>((records[e].text_hash >> 40) % shares);
+        ++own[answer_share[e]];
     }
-    run_side_by_side(shares, [&](std::size_t share) {
+    const auto number_alike = [&](std::size_t share, bool by_answer) {
+        const std::vector<std::uint8_t>& share_of = by_answer ? answer_share : line_share;
+        std::vector<std::uint32_t>& result = by_answer ? first.same_answer : first.same_line;
         text_table<exact_texts> texts;
+        texts.reserve(own[share]);          // about as many lines as answers are its own
         std::vector<std::uint32_t> firsts;  // by the text's number
+        firsts.reserve(own[share]);
         for (std::uint32_t e = 0; e < records.size(); ++e) {
             if (share_of[e] != share) continue;
             const entry_record& r = records[e];
-            const std::uint64_t hash = by_answer ? r.answer_hash : r.text_hash;
-            const auto found = texts.number_of(by_answer ? r.answer : r.text, hash);
+            const auto found = by_answer ? texts.number_of(r.answer, r.answer_hash)
+                                         : texts.number_of(r.text, r.text_hash);
             if (found.is_new) firsts.push_back(e);
-            first[e] = firsts[found.number];
+            result[e] = firsts[found.number];
         }
-    });
+    };
+    run_side_by_side(2 * shares, [&](std::size_t task) { number_alike(task / 2, task % 2 == 0); });
     return first;
 }
 
 // Numbers the answers in the order they first come, and reports lines met before and
 // answers on several lines.
 void number_answers(file_totals& totals) {
-    const std::vector<std::uint32_t> same_answer = first_alike(totals.records, true);
-    const std::vector<std::uint32_t> same_line = first_alike(totals.records, false);
+    const alike_entries alike = first_alike(totals.records);
+    const std::vector<std::uint32_t>& same_answer = alike.same_answer;
+    const std::vector<std::uint32_t>& same_line = alike.same_line;
     totals.entry_answers.resize(totals.records.size());
+    totals.answer_texts.reserve(totals.records.size());
+    totals.answer_first_lines.reserve(totals.records.size());
+    totals.answer_line_count.reserve(totals.records.size());
     for (std::uint32_t e = 0; e < totals.records.size(); ++e) {
         const entry_record& entry = totals.records[e];
         const std::uint32_t first = same_answer[e];
