@@ -149,15 +149,21 @@ std::vector<std::uint32_t> first_alike_answers(const answer_keywords& all, std::
     const auto n = static_cast<std::uint32_t>(all.answers());
     std::vector<std::uint64_t> counted(n, 0);
     std::vector<std::uint32_t> first(n, NONE);
-    run_side_by_side(shares, [&](std::size_t share) {
-        for (std::uint32_t a = static_cast<std::uint32_t>(share); a < n; a += shares) {
-            if (has_few_keywords(all, a)) counted[a] = set_hash(all, a, true);
+    // Which share each answer is, in a list every thread reads through; NO_SHARE for those
+    // of many keywords or none.
+    constexpr std::uint8_t NO_SHARE = 0xFF;
+    std::vector<std::uint8_t> share_of_answer(n, NO_SHARE);
+    run_slices_side_by_side(n, shares, [&](std::size_t from, std::size_t to) {
+        for (auto a = static_cast<std::uint32_t>(from); a < to; ++a) {
+            if (!has_few_keywords(all, a)) continue;
+            counted[a] = set_hash(all, a, true);
+            share_of_answer[a] = static_cast<std::uint8_t>(share_of(counted[a], shares));
         }
     });
     run_side_by_side(shares, [&](std::size_t share) {
         std::size_t own = 0;
         for (std::uint32_t a = 0; a < n; ++a)
-            own += has_few_keywords(all, a) && share_of(counted[a], shares) == share;
+            own += share_of_answer[a] == share;
         hash_slots by_counts(own);
         struct known {
             std::uint32_t answer;
@@ -165,7 +171,7 @@ std::vector<std::uint32_t> first_alike_answers(const answer_keywords& all, std::
         };
         std::vector<known> firsts;
         for (std::uint32_t a = 0; a < n; ++a) {
-            if (!has_few_keywords(all, a) || share_of(counted[a], shares) != share) continue;
+            if (share_of_answer[a] != share) continue;
             const std::size_t at = by_counts.slot_of(counted[a]);
             std::uint32_t k = by_counts.slots[at].value;
             while (k != NONE && !alike(all, a, firsts[k].answer))
@@ -190,8 +196,8 @@ grouping group_answers(const answer_keywords& all) {
     g.group_of.assign(n, NONE);
     g.most_often.assign(n, 0);
     const auto counts = all.counts.begin();
-    run_side_by_side(shares, [&](std::size_t share) {
-        for (std::size_t a = share; a < n; a += shares) {
+    run_slices_side_by_side(n, shares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t a = from; a < to; ++a) {
             if (distinct_keywords(all, static_cast<std::uint32_t>(a)) == 0) continue;
             g.most_often[a] = *std::max_element(counts + all.starts[a], counts + all.starts[a + 1]);
         }
@@ -209,8 +215,8 @@ grouping group_answers(const answer_keywords& all) {
         g.groups.push_back({a});
     }
     g.targets = std::make_unique<group_target[]>(g.groups.size());
-    run_side_by_side(shares, [&](std::size_t share) {
-        for (std::size_t group = share; group < g.groups.size(); group += shares) {
+    run_slices_side_by_side(g.groups.size(), shares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t group = from; group < to; ++group) {
             const std::uint32_t a = g.groups[group].first;
             g.targets[group].first = a;
             g.targets[group].least_often =
@@ -218,8 +224,8 @@ grouping group_answers(const answer_keywords& all) {
         }
     });
     std::vector<std::uint64_t> sets(g.groups.size());
-    run_side_by_side(shares, [&](std::size_t share) {
-        for (std::size_t group = share; group < g.groups.size(); group += shares)
+    run_slices_side_by_side(g.groups.size(), shares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t group = from; group < to; ++group)
             sets[group] = set_hash(all, g.groups[group].first, false);
     });
     g.maybe_set.assign(std::size_t{1} << 18, 0);

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "fill_later.h"
+
 // The keywords of every answer, counted: answer a holds keywords[k] counts[k] times for k
 // from starts[a] to starts[a + 1], sorted by keyword number.
 struct answer_keywords {
     std::vector<std::uint32_t> starts{0};
-    std::vector<std::uint32_t> keywords;
-    std::vector<std::uint32_t> counts;
+    fill_later_vector<std::uint32_t> keywords;
+    fill_later_vector<std::uint32_t> counts;
     std::uint32_t keyword_numbers = 0;  // keywords are numbered from 0 to this
 
     std::size_t answers() const { return starts.size() - 1; }

@@ -11,6 +11,7 @@
 
 #include "answer_dominance.h"
 #include "datafile_text.h"
+#include "fill_later.h"
 #include "line_pitfalls.h"
 #include "side_by_side.h"
 #include "text_table.h"
@@ -20,50 +21,90 @@ namespace {
 // What the whole file holds, gathered from its parts in file order.
 struct file_totals {
     std::vector<diagnostic> diagnostics;
-    std::vector<entry_record> records;  // of every entry, in file order
+    // Of every entry, in file order, as the parts of the file were checked.
+    std::vector<std::vector<entry_record>> record_parts;
+    std::vector<std::size_t> entries_before;  // of each part
     text_table<folded_texts> keywords;
     std::vector<std::string_view> answer_texts;    // of each answer
     std::vector<std::size_t> answer_first_lines;   // of each answer, where it is first
     std::vector<std::uint32_t> answer_line_count;  // of each answer, on how many lines
     std::vector<std::uint32_t> entry_answers;      // each entry's answer
-    std::vector<std::uint32_t> entry_keyword_starts{0};
-    std::vector<std::uint32_t> entry_keywords;  // each entry's keywords, by number
+    fill_later_vector<std::uint32_t> entry_keyword_starts;
+    fill_later_vector<std::uint32_t> entry_keywords;  // each entry's keywords, by number
     std::size_t entries = 0;
     std::size_t keyword_count = 0;
 
     void warn(std::size_t line, std::string text) {
         diagnostics.push_back({line, false, std::move(text)});
     }
+    // Calls on_record(e, record) for every entry e, in file order.
+    template <class OnRecord>
+    void for_each_record(OnRecord&& on_record) const {
+        std::uint32_t e = 0;
+        for (const std::vector<entry_record>& part : record_parts) {
+            for (const entry_record& record : part)
+                on_record(e++, record);
+        }
+    }
+    const entry_record& record(std::size_t e) const {
+        const std::size_t part = static_cast<std::size_t>(
+            std::upper_bound(entries_before.begin(), entries_before.end(), e) -
+            entries_before.begin() - 1);
+        return record_parts[part][e - entries_before[part]];
+    }
 };
 
 // Each answer's keywords over all its entries, counted and sorted.
 answer_keywords keywords_by_answer(const file_totals& state) {
     const std::size_t answers = state.answer_texts.size();
-    std::vector<std::uint32_t> starts(answers + 1, 0);
-    for (std::size_t e = 0; e < state.entries; ++e) {
-        starts[state.entry_answers[e] + 1] +=
-            state.entry_keyword_starts[e + 1] - state.entry_keyword_starts[e];
+    const std::size_t shares = threads_for(answers / 65536);
+    // Each answer's entries, in file order: the entries sorted by answer, by counting.
+    std::vector<std::uint32_t> entry_starts(answers + 1, 0);
+    for (std::size_t e = 0; e < state.entries; ++e)
+        ++entry_starts[state.entry_answers[e] + 1];
+    for (std::size_t a = 1; a <= answers; ++a)
+        entry_starts[a] += entry_starts[a - 1];
+    std::vector<std::uint32_t> entries_by_answer(state.entries);
+    {
+        std::vector<std::uint32_t> next(entry_starts.begin(), entry_starts.end() - 1);
+        for (std::uint32_t e = 0; e < state.entries; ++e)
+            entries_by_answer[next[state.entry_answers[e]]++] = e;
     }
+    const auto entry_keywords_of = [&](std::uint32_t e) {
+        return state.entry_keyword_starts[e + 1] - state.entry_keyword_starts[e];
+    };
+    // Where each answer's keywords go, then the keywords gathered there, side by side.
+    const auto slice_of = [&](std::size_t share) {
+        return std::pair{answers * share / shares, answers * (share + 1) / shares};
+    };
+    std::vector<std::uint32_t> starts(answers + 1, 0);
+    run_side_by_side(shares, [&](std::size_t share) {
+        const auto [from, to] = slice_of(share);
+        for (std::size_t a = from; a < to; ++a) {
+            for (std::uint32_t i = entry_starts[a]; i < entry_starts[a + 1]; ++i)
+                starts[a + 1] += entry_keywords_of(entries_by_answer[i]);
+        }
+    });
     for (std::size_t a = 1; a <= answers; ++a)
         starts[a] += starts[a - 1];
-    std::vector<std::uint32_t> gathered(state.entry_keywords.size());
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t e = 0; e < state.entries; ++e) {
-        for (std::uint32_t k = state.entry_keyword_starts[e]; k < state.entry_keyword_starts[e + 1];
-             ++k) {
-            gathered[next[state.entry_answers[e]]++] = state.entry_keywords[k];
+    fill_later_vector<std::uint32_t> gathered(state.entry_keywords.size());
+    run_side_by_side(shares, [&](std::size_t share) {
+        const auto [from, last] = slice_of(share);
+        for (std::size_t a = from; a < last; ++a) {
+            auto to = gathered.begin() + starts[a];
+            for (std::uint32_t i = entry_starts[a]; i < entry_starts[a + 1]; ++i) {
+                const std::uint32_t e = entries_by_answer[i];
+                const auto keywords = state.entry_keywords.begin() + state.entry_keyword_starts[e];
+                to = std::copy(keywords, keywords + entry_keywords_of(e), to);
+            }
         }
-    }
+    });
     // Each answer's keywords sorted and counted, side by side in slices of answers: first how
     // many distinct keywords each has, then, their places known, the keywords and counts.
     answer_keywords result;
     result.keyword_numbers = static_cast<std::uint32_t>(state.keywords.size());
     std::vector<std::uint32_t> distinct(answers, 0);
-    std::vector<std::uint32_t> tally(gathered.size());  // the counts, beside the keywords
-    const std::size_t shares = threads_for(answers / 65536);
-    const auto slice_of = [&](std::size_t share) {
-        return std::pair{answers * share / shares, answers * (share + 1) / shares};
-    };
+    fill_later_vector<std::uint32_t> tally(gathered.size());  // the counts, beside the keywords
     run_side_by_side(shares, [&](std::size_t share) {
         const auto [from, to] = slice_of(share);
         for (std::size_t a = from; a < to; ++a) {
@@ -128,19 +169,19 @@ struct alike_entries {
 
 // The texts are shared out to threads by their hashes, each thread going through the entries
 // in file order for the answers and the lines that are its own.
-alike_entries first_alike(const std::vector<entry_record>& records) {
-    alike_entries first{std::vector<std::uint32_t>(records.size()),
-                        std::vector<std::uint32_t>(records.size())};
-    const std::size_t shares = threads_for(records.size() / 65536);
+alike_entries first_alike(const file_totals& totals) {
+    const std::size_t entries = totals.entries;
+    alike_entries first{std::vector<std::uint32_t>(entries), std::vector<std::uint32_t>(entries)};
+    const std::size_t shares = threads_for(entries / 65536);
     // Which share each entry's answer and line are, in lists every thread reads through.
-    std::vector<std::uint8_t> answer_share(records.size());
-    std::vector<std::uint8_t> line_share(records.size());
+    std::vector<std::uint8_t> answer_share(entries);
+    std::vector<std::uint8_t> line_share(entries);
     std::vector<std::size_t> own(shares, 0);
-    for (std::size_t e = 0; e < records.size(); ++e) {
-        answer_share[e] = static_cast<std::uint8_t>((records[e].answer_hash >> 40) % shares);
-        line_share[e] = static_cast<std::uint8_t>((records[e].text_hash >> 40) % shares);
+    totals.for_each_record([&](std::uint32_t e, const entry_record& r) {
+        answer_share[e] = static_cast<std::uint8_t>((r.answer_hash >> 40) % shares);
+        line_share[e] = static_cast<std::uint8_t>((r.text_hash >> 40) % shares);
         ++own[answer_share[e]];
-    }
+    });
     const auto number_alike = [&](std::size_t share, bool by_answer) {
         const std::vector<std::uint8_t>& share_of = by_answer ? answer_share : line_share;
         std::vector<std::uint32_t>& result = by_answer ? first.same_answer : first.same_line;
@@ -148,14 +189,13 @@ alike_entries first_alike(const std::vector<entry_record>& records) {
         texts.reserve(own[share]);          // about as many lines as answers are its own
         std::vector<std::uint32_t> firsts;  // by the text's number
         firsts.reserve(own[share]);
-        for (std::uint32_t e = 0; e < records.size(); ++e) {
-            if (share_of[e] != share) continue;
-            const entry_record& r = records[e];
+        totals.for_each_record([&](std::uint32_t e, const entry_record& r) {
+            if (share_of[e] != share) return;
             const auto found = by_answer ? texts.number_of(r.answer, r.answer_hash)
                                          : texts.number_of(r.text, r.text_hash);
             if (found.is_new) firsts.push_back(e);
             result[e] = firsts[found.number];
-        }
+        });
     };
     run_side_by_side(2 * shares, [&](std::size_t task) { number_alike(task / 2, task % 2 == 0); });
     return first;
@@ -164,15 +204,14 @@ alike_entries first_alike(const std::vector<entry_record>& records) {
 // Numbers the answers in the order they first come, and reports lines met before and
 // answers on several lines.
 void number_answers(file_totals& totals) {
-    const alike_entries alike = first_alike(totals.records);
+    const alike_entries alike = first_alike(totals);
     const std::vector<std::uint32_t>& same_answer = alike.same_answer;
     const std::vector<std::uint32_t>& same_line = alike.same_line;
-    totals.entry_answers.resize(totals.records.size());
-    totals.answer_texts.reserve(totals.records.size());
-    totals.answer_first_lines.reserve(totals.records.size());
-    totals.answer_line_count.reserve(totals.records.size());
-    for (std::uint32_t e = 0; e < totals.records.size(); ++e) {
-        const entry_record& entry = totals.records[e];
+    totals.entry_answers.resize(totals.entries);
+    totals.answer_texts.reserve(totals.entries);
+    totals.answer_first_lines.reserve(totals.entries);
+    totals.answer_line_count.reserve(totals.entries);
+    totals.for_each_record([&](std::uint32_t e, const entry_record& entry) {
         const std::uint32_t first = same_answer[e];
         if (first == e) {
             totals.entry_answers[e] = static_cast<std::uint32_t>(totals.answer_texts.size());
@@ -186,7 +225,7 @@ void number_answers(file_totals& totals) {
         ++totals.answer_line_count[answer];
         if (same_line[e] != e) {
             totals.warn(entry.line, "the same line as line " +
-                                        std::to_string(totals.records[same_line[e]].line) +
+                                        std::to_string(totals.record(same_line[e]).line) +
                                         ": the hits of both add up");
         } else if (first != e) {
             totals.diagnostics.push_back({entry.line, true,
@@ -194,7 +233,7 @@ void number_answers(file_totals& totals) {
                                               std::to_string(totals.answer_first_lines[answer]) +
                                               ": the hits of its lines add up"});
         }
-    }
+    });
 }
 
 // The file cut into `count` parts of whole lines, about equal in size.
@@ -249,8 +288,9 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
     }
     totals.entries = entries_before.back();
     totals.keyword_count = keywords_before.back();
-    totals.records.resize(totals.entries);
-    totals.entry_keyword_starts.assign(totals.entries + 1, 0);
+    totals.entries_before = entries_before;
+    totals.entry_keyword_starts.resize(totals.entries + 1);
+    totals.entry_keyword_starts[0] = 0;
     totals.entry_keywords.resize(totals.keyword_count);
     run_side_by_side(parts.size(), [&](std::size_t n) {
         line_checks& part = checked[n];
@@ -262,8 +302,7 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
             for (std::uint32_t local = keywords_begin; local < entry.keywords_end; ++local)
                 totals.entry_keywords[k++] = keyword_numbers[n][part.entry_keywords[local]];
             keywords_begin = entry.keywords_end;
-            totals.entry_keyword_starts[e + 1] = static_cast<std::uint32_t>(k);
-            totals.records[e++] = entry;
+            totals.entry_keyword_starts[++e] = static_cast<std::uint32_t>(k);
         }
         for (diagnostic& d : part.diagnostics)
             d.line += lines_before[n];
@@ -271,6 +310,7 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
     for (line_checks& part : checked) {
         for (diagnostic& d : part.diagnostics)
             totals.diagnostics.push_back(std::move(d));
+        totals.record_parts.push_back(std::move(part.entries));
         part = line_checks{};  // its memory back
     }
     number_answers(totals);

@@ -33,3 +33,12 @@ void run_side_by_side(std::size_t count, const Task& task) {
     for (std::thread& helper : helpers)
         helper.join();
 }
+
+// task(from, to) for `shares` slices of about equal size of `items` items, side by side:
+// each thread's writes to arrays by item then stay in its own part of them.
+template <class Task>
+void run_slices_side_by_side(std::size_t items, std::size_t shares, const Task& task) {
+    run_side_by_side(shares, [&](std::size_t share) {
+        task(items * share / shares, items * (share + 1) / shares);
+    });
+}
