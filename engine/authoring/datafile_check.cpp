@@ -24,7 +24,7 @@ struct file_totals {
     // Of every entry, in file order, as the parts of the file were checked.
     std::vector<std::vector<entry_record>> record_parts;
     std::vector<std::size_t> entries_before;  // of each part
-    text_table<folded_texts> keywords;
+    std::size_t distinct_keywords = 0;
     std::vector<std::string_view> answer_texts;    // of each answer
     std::vector<std::size_t> answer_first_lines;   // of each answer, where it is first
     std::vector<std::uint32_t> answer_line_count;  // of each answer, on how many lines
@@ -102,7 +102,7 @@ answer_keywords keywords_by_answer(const file_totals& state) {
     // Each answer's keywords sorted and counted, side by side in slices of answers: first how
     // many distinct keywords each has, then, their places known, the keywords and counts.
     answer_keywords result;
-    result.keyword_numbers = static_cast<std::uint32_t>(state.keywords.size());
+    result.keyword_numbers = static_cast<std::uint32_t>(state.distinct_keywords);
     std::vector<std::uint32_t> distinct(answers, 0);
     fill_later_vector<std::uint32_t> tally(gathered.size());  // the counts, beside the keywords
     run_side_by_side(shares, [&](std::size_t share) {
@@ -251,6 +251,46 @@ std::vector<std::string_view> parts_of(std::string_view bytes, std::size_t count
     return parts;
 }
 
+// The numbers for the file of each part's distinct keywords, by the part's number, and how
+// many distinct keywords the file has. Any numbering that gives equal keywords one number
+// will do: the keywords are shared out to threads by their hashes, each numbering its own,
+// and the threads' numbers then follow one another.
+std::vector<std::vector<std::uint32_t>> number_keywords(const std::vector<line_checks>& parts,
+                                                        std::size_t& distinct) {
+    std::vector<std::vector<std::uint32_t>> numbers(parts.size());
+    std::vector<std::vector<std::uint64_t>> hashes(parts.size());
+    std::size_t all = 0;
+    for (const line_checks& part : parts)
+        all += part.keywords.size();
+    const std::size_t shares = threads_for(all / 65536);
+    const auto share_of = [&](std::uint64_t h) { return (h >> 40) % shares; };
+    run_side_by_side(parts.size(), [&](std::size_t n) {
+        numbers[n].resize(parts[n].keywords.size());
+        hashes[n].reserve(parts[n].keywords.size());
+        for (const std::string_view keyword : parts[n].keywords.texts)
+            hashes[n].push_back(folded_texts::hash(keyword));
+    });
+    std::vector<std::size_t> own(shares + 1, 0);  // each share's count, then where it starts
+    run_side_by_side(shares, [&](std::size_t share) {
+        text_table<folded_texts> table;
+        for (std::size_t n = 0; n < parts.size(); ++n) {
+            for (std::size_t i = 0; i < hashes[n].size(); ++i) {
+                if (share_of(hashes[n][i]) != share) continue;
+                numbers[n][i] = table.number_of(parts[n].keywords.texts[i], hashes[n][i]).number;
+            }
+        }
+        own[share + 1] = table.size();
+    });
+    for (std::size_t share = 1; share <= shares; ++share)
+        own[share] += own[share - 1];
+    distinct = own[shares];
+    run_side_by_side(parts.size(), [&](std::size_t n) {
+        for (std::size_t i = 0; i < numbers[n].size(); ++i)
+            numbers[n][i] += static_cast<std::uint32_t>(own[share_of(hashes[n][i])]);
+    });
+    return numbers;
+}
+
 // A part of at least this many bytes is worth a thread of its own.
 constexpr std::size_t PART_SIZE = 1 << 20;
 
@@ -278,14 +318,13 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
     std::vector<std::size_t> lines_before(parts.size() + 1, 0);
     std::vector<std::size_t> entries_before(parts.size() + 1, 0);
     std::vector<std::size_t> keywords_before(parts.size() + 1, 0);
-    std::vector<std::vector<std::uint32_t>> keyword_numbers(parts.size());
     for (std::size_t n = 0; n < parts.size(); ++n) {
         lines_before[n + 1] = lines_before[n] + checked[n].lines;
         entries_before[n + 1] = entries_before[n] + checked[n].entries.size();
         keywords_before[n + 1] = keywords_before[n] + checked[n].entry_keywords.size();
-        for (const std::string_view keyword : checked[n].keywords.texts)
-            keyword_numbers[n].push_back(totals.keywords.number_of(keyword).number);
     }
+    const std::vector<std::vector<std::uint32_t>> keyword_numbers =
+        number_keywords(checked, totals.distinct_keywords);
     totals.entries = entries_before.back();
     totals.keyword_count = keywords_before.back();
     totals.entries_before = entries_before;
@@ -414,7 +453,7 @@ int check_datafile(const char* program, const std::string& name) {
                 plural(state.answer_texts.size(), "distinct answer", "distinct answers").c_str(),
                 plural(spread, "answer", "answers").c_str(),
                 plural(state.keyword_count, "keyword", "keywords").c_str(),
-                plural(state.keywords.size(), "distinct keyword", "distinct keywords").c_str(),
+                plural(state.distinct_keywords, "distinct keyword", "distinct keywords").c_str(),
                 plural(warnings, "warning", "warnings").c_str());
     return warnings == 0 ? 0 : 1;
 }
