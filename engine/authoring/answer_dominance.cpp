@@ -24,11 +24,12 @@ enum class cover { none, equal_or_more, more };
 
 // How `b` covers the keywords of `a`: every one at least as often, every one more often, or
 // not. Both lists are sorted by keyword number.
-cover how_covered(const answer_keywords& all, std::uint32_t a, std::uint32_t b) {
+cover how_covered(const answer_keywords& all, std::uint32_t a_from, std::uint32_t a_to,
+                  std::uint32_t b) {
     std::uint32_t j = all.starts[b];
     const std::uint32_t b_end = all.starts[b + 1];
     bool always_more = true;
-    for (std::uint32_t i = all.starts[a]; i < all.starts[a + 1]; ++i) {
+    for (std::uint32_t i = a_from; i < a_to; ++i) {
         const std::uint32_t keyword = all.keywords[i];
         while (j < b_end && all.keywords[j] < keyword)
             ++j;
@@ -39,6 +40,10 @@ cover how_covered(const answer_keywords& all, std::uint32_t a, std::uint32_t b) 
         ++j;
     }
     return always_more ? cover::more : cover::equal_or_more;
+}
+
+cover how_covered(const answer_keywords& all, std::uint32_t a, std::uint32_t b) {
+    return how_covered(all, all.starts[a], all.starts[a + 1], b);
 }
 
 std::uint32_t distinct_keywords(const answer_keywords& all, std::uint32_t a) {
@@ -104,6 +109,8 @@ struct group_target {
     std::uint32_t first = NONE;       // the group's first answer
     std::uint32_t next_alike = NONE;  // the next group with the same set of keywords
     std::uint32_t least_often = 0;    // how often its least frequent keyword is held
+    std::uint32_t keywords_from = 0;  // where its first answer's keywords are, and end
+    std::uint32_t keywords_to = 0;
     // Set by the threads that compare: the first answer with each keyword more often, the
     // first other with each at least as often.
     std::atomic<std::uint32_t> more_by{NONE};
@@ -219,6 +226,8 @@ grouping group_answers(const answer_keywords& all) {
         for (std::size_t group = from; group < to; ++group) {
             const std::uint32_t a = g.groups[group].first;
             g.targets[group].first = a;
+            g.targets[group].keywords_from = all.starts[a];
+            g.targets[group].keywords_to = all.starts[a + 1];
             g.targets[group].least_often =
                 *std::min_element(counts + all.starts[a], counts + all.starts[a + 1]);
         }
@@ -282,6 +291,11 @@ void compare_with_sets(const answer_keywords& all, const grouping& g, std::uint3
         groups[found++] = group;
     }
     for (std::uint32_t i = 0; i < found; ++i) {
+        const group_target& target = g.targets[groups[i]];
+        __builtin_prefetch(&all.keywords[target.keywords_from]);
+        __builtin_prefetch(&all.counts[target.keywords_from]);
+    }
+    for (std::uint32_t i = 0; i < found; ++i) {
         for (std::uint32_t group = groups[i]; group != NONE; group = g.targets[group].next_alike) {
             group_target& target = g.targets[group];
             std::atomic<std::uint32_t>& more_by = target.more_by;
@@ -292,7 +306,7 @@ void compare_with_sets(const answer_keywords& all, const grouping& g, std::uint3
                 g.most_often[b] <= target.least_often) {
                 continue;
             }
-            const cover how = how_covered(all, target.first, b);
+            const cover how = how_covered(all, target.keywords_from, target.keywords_to, b);
             if (how == cover::more) lower_to(more_by, b);
             if (how == cover::equal_or_more) lower_to(equal_by, b);
         }
