@@ -304,6 +304,11 @@ file_totals check_lines(std::string_view bytes, bool case_tables) {
         line_checks& state = checked[n];
         state.case_tables = case_tables;
         const std::uint64_t base = static_cast<std::uint64_t>(parts[n].data() - bytes.data());
+        // Room for an entry on every line, and for a few keywords each, made once.
+        const auto lines =
+            static_cast<std::size_t>(std::count(parts[n].begin(), parts[n].end(), '\n'));
+        state.entries.reserve(lines + 1);
+        state.entry_keywords.reserve(8 * (lines + 1));
         for_each_datafile_line(parts[n], [&](datafile_line line) {
             line.offset += base;
             check_line(state, line);
