@@ -1,0 +1,102 @@
+// /system with a shell that does what shells do: stops itself, and is left running when the
+// program is ended by a signal.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "fullscreen_session.h"
+
+namespace {
+
+using namespace session;
+using namespace std::chrono_literals;
+
+class ShellEscape : public Session {};
+
+// A stopped shell is continued and keeps the terminal: it runs what is typed next, and
+// `exit` returns to the conversation.
+TEST_F(ShellEscape, StoppedShellIsContinuedAndExitReturns) {
+    auto terminal = start_talking();
+    terminal_send(*terminal, "/system\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    terminal_send(*terminal, "kill -STOP $$\r");
+    // The arithmetic shows the shell ran the line, not just the terminal's echo of it.
+    terminal_send(*terminal, "echo continued $((40 + 2))\r");
+    EXPECT_TRUE(terminal_wait_for_text(*terminal, "continued 42")) << dump(*terminal);
+    terminal_send(*terminal, "exit\r");
+    ASSERT_TRUE(wait_for_input(*terminal)) << dump(*terminal);
+    exchange(*terminal, "hi", {{21, ">hi"}, {22, "Hello there!"}});
+    quit(*terminal);
+}
+
+// The shell's process id and its parent's, as the shell wrote them on the screen.
+bool read_shell_ids(terminal_screen& terminal, pid_t& shell, pid_t& parent) {
+    const std::regex ids("shell ([0-9]+) of ([0-9]+)$");
+    return terminal_wait_until(terminal, [&] {
+        for (int row = 1; row <= 25; ++row) {
+            std::smatch found;
+            const std::string text = terminal_row(terminal, row);
+            if (!std::regex_search(text, found, ids)) continue;
+            shell = std::stoi(found[1]);
+            parent = std::stoi(found[2]);
+            return true;
+        }
+        return false;
+    });
+}
+
+// Whether the process has ended: gone, or ended and not yet reaped.
+bool process_ended(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string id, name, state;
+    if (!(stat >> id >> name >> state)) return true;
+    return state == "Z" || state == "X";
+}
+
+class ShellEscapeEndedBySignal : public ShellEscape, public testing::WithParamInterface<int> {};
+
+// A signal that ends the program while the shell runs ends the shell too, and the terminal
+// goes back to whoever started the program, in its modes, ready to read the next line. The
+// program runs under a shell of the test's, as under a user's: were it the session's
+// leader, its end would hang up the terminal and take the shell with it.
+TEST_P(ShellEscapeEndedBySignal, LeavesNoShellBehind) {
+    const int signal_number = GetParam();
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    terminal_options options;
+    options.argv = {"/bin/sh", "-c",
+                    "\"$0\"; echo Quazzle ended.; read line; echo \"Got $line.\"; exec sleep 60",
+                    QUAZZLE_PROGRAM};
+    options.directory = directory.path.string();
+    auto terminal = terminal_start(options);
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...")) << dump(*terminal);
+    terminal_send(*terminal, "x");
+    ASSERT_TRUE(wait_for_input(*terminal)) << dump(*terminal);
+    terminal_send(*terminal, "/system\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    terminal_send(*terminal, "echo shell $$ of $PPID\r");
+    pid_t shell = 0, program = 0;
+    ASSERT_TRUE(read_shell_ids(*terminal, shell, program)) << dump(*terminal);
+
+    kill(program, signal_number);
+
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, "Quazzle ended.")) << dump(*terminal);
+    EXPECT_TRUE(terminal_wait_until(*terminal, [&] { return process_ended(shell); }))
+        << "the shell still runs" << dump(*terminal);
+    EXPECT_TRUE(terminal_in_user_modes(*terminal));
+    EXPECT_EQ(tcgetpgrp(terminal->master), terminal->child) << "the terminal's foreground";
+    terminal_send(*terminal, "next\r");
+    EXPECT_TRUE(terminal_wait_for_text(*terminal, "Got next.")) << dump(*terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fullscreen, ShellEscapeEndedBySignal,
+                         testing::Values(SIGTERM, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& sent) {
+                             return std::string(sigabbrev_np(sent.param));
+                         });
+
+}  // namespace
