@@ -45,12 +45,12 @@ bool ui_read_line(std::string& line) {
     return !line.empty();
 }
 
-bool ui_line_continues() {
-    if (!read_was_cut) return false;
+std::optional<char> ui_line_continues() {
+    if (!read_was_cut) return std::nullopt;
     const int next = getc_unlocked(stdin);
-    if (next == EOF) return false;
+    if (next == EOF) return std::nullopt;
     std::ungetc(next, stdin);
-    return true;
+    return static_cast<char>(next);
 }
 
 void ui_exit(int status) {

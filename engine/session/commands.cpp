@@ -51,8 +51,10 @@ void run_file(std::string_view line, std::size_t word_count) {
     }
     const std::string name = *nth_word(line, 1);
     // A name with a NUL byte would open some other file than the one typed, and so would
-    // the piece of a line too long for one read: its name may be cut short.
-    const bool whole_name = name.find('\0') == std::string::npos && !ui_line_continues();
+    // the piece of a line too long for one read when the name runs on into the next piece.
+    const std::optional<char> next = ui_line_continues();
+    const bool cut_name = next && !is_word_delimiter(*next);
+    const bool whole_name = name.find('\0') == std::string::npos && !cut_name;
     std::FILE* stream = whole_name ? open_datafile(name.c_str()) : nullptr;
     if (!stream) {
         ui_write(">> Could not open/create '" + name + "'. Using old datafile. \n");

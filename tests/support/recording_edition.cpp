@@ -24,7 +24,7 @@ void ui_write(std::string_view text) {
 }
 
 // Whether the line last read is a piece of a longer one: it has no line end and more
-// lines are queued.
+// lines are queued, the next of which goes on with the rest.
 static bool line_continues = false;
 
 bool ui_read_line(std::string& line) {
@@ -37,8 +37,9 @@ bool ui_read_line(std::string& line) {
     return true;
 }
 
-bool ui_line_continues() {
-    return line_continues;
+std::optional<char> ui_line_continues() {
+    if (!line_continues || typed_lines.front().empty()) return std::nullopt;
+    return typed_lines.front().front();
 }
 
 void ui_clear_screen() {}
