@@ -61,11 +61,15 @@ void* run_part_thread(void* argument) {
 
 void start_each_part_thread(part_threads& threads, std::size_t count) {
     prepare_threads();
-    // The threads start with every signal blocked, so that a signal for the program (a
+    // The threads start with the signals sent to the program blocked, so that one (a
     // resize, an interrupt) reaches the thread that waits for the user, as before they ran.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
+    // The signals of a fault stay open: blocked, a fault would end the program without the
+    // handler that gives the terminal back.
+    sigset_t sent, before;
+    sigfillset(&sent);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+        sigdelset(&sent, fault);
+    pthread_sigmask(SIG_SETMASK, &sent, &before);
     for (std::size_t i = 0; i < count && i < MAX_PART_THREADS; ++i) {
         part_threads::thread& t = threads.threads[i];
         t = {&threads, i, {}, false};
