@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shown_characters.h"
 #include "terminal_output.h"
 
 // The most a read takes: 253 characters, the line end included.
@@ -28,8 +29,19 @@ bool output_is_terminal() {
     return isatty(fileno(stdout)) == 1;
 }
 
+static void write_bytes(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_output_error();
+}
+
+// On a terminal, control characters in answers, the banner and names would be commands to
+// the terminal (a title set, the screen cleared): they show as ^X there, as the full-screen
+// program shows them. A pipe or a file gets the bytes as stored.
 void ui_write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_output_error();
+    if (output_is_terminal()) {
+        write_bytes(console_written_text(text));
+    } else {
+        write_bytes(text);
+    }
 }
 
 bool ui_read_line(std::string& line) {
