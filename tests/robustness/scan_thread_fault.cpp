@@ -30,9 +30,13 @@ void read_past_a_truncated_file() {
     [[maybe_unused]] const char byte = *static_cast<volatile char*>(mapped);
 }
 
+// In the processor's own instruction: in C++ the compiler, or the undefined-behaviour
+// sanitizer, would take the division by zero before the processor does.
 void divide_by_zero() {
-    volatile int one = 1, zero = 0;
-    [[maybe_unused]] volatile int quotient = one / zero;
+    __asm__ volatile("xor %%ecx, %%ecx\n\tmov $1, %%eax\n\tcltd\n\tidiv %%ecx"
+                     :
+                     :
+                     : "eax", "ecx", "edx", "cc");
 }
 
 void run_fault(const char* name) {
