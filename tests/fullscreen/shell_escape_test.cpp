@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -33,20 +34,38 @@ TEST_F(ShellEscape, StoppedShellIsContinuedAndExitReturns) {
     quit(*terminal);
 }
 
-// The shell's process id and its parent's, as the shell wrote them on the screen.
-bool read_shell_ids(terminal_screen& terminal, pid_t& shell, pid_t& parent) {
-    const std::regex ids("shell ([0-9]+) of ([0-9]+)$");
+// The shell's process id, as the shell wrote it on the screen.
+bool read_shell_id(terminal_screen& terminal, pid_t& shell) {
+    const std::regex id("shell ([0-9]+)$");
     return terminal_wait_until(terminal, [&] {
         for (int row = 1; row <= 25; ++row) {
             std::smatch found;
             const std::string text = terminal_row(terminal, row);
-            if (!std::regex_search(text, found, ids)) continue;
+            if (!std::regex_search(text, found, id)) continue;
             shell = std::stoi(found[1]);
-            parent = std::stoi(found[2]);
             return true;
         }
         return false;
     });
+}
+
+// The process's parent, 0 when it is gone.
+pid_t parent_of(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string id, name, state;
+    pid_t parent = 0;
+    stat >> id >> name >> state >> parent;
+    return parent;
+}
+
+// A child of the process, 0 when it has none.
+pid_t child_of(pid_t parent) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (parent_of(std::stoi(name)) == parent) return std::stoi(name);
+    }
+    return 0;
 }
 
 // Whether the process has ended: gone, or ended and not yet reaped.
@@ -78,9 +97,11 @@ TEST_P(ShellEscapeEndedBySignal, LeavesNoShellBehind) {
     ASSERT_TRUE(wait_for_input(*terminal)) << dump(*terminal);
     terminal_send(*terminal, "/system\r");
     ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
-    terminal_send(*terminal, "echo shell $$ of $PPID\r");
-    pid_t shell = 0, program = 0;
-    ASSERT_TRUE(read_shell_ids(*terminal, shell, program)) << dump(*terminal);
+    terminal_send(*terminal, "echo shell $$\r");
+    pid_t shell = 0;
+    ASSERT_TRUE(read_shell_id(*terminal, shell)) << dump(*terminal);
+    const pid_t program = child_of(terminal->child);  // the test's shell runs only the program
+    ASSERT_GT(program, 0);
 
     kill(program, signal_number);
 
