@@ -10,10 +10,16 @@
 
 namespace {
 
-// Makes the group the terminal's foreground. Called with SIGTTOU blocked: from the
-// background it would stop the caller.
+// Makes the group the terminal's foreground. From the background that raises SIGTTOU,
+// which would stop the caller, so it is blocked meanwhile.
 void give_terminal_to(pid_t group) {
-    if (isatty(STDIN_FILENO)) tcsetpgrp(STDIN_FILENO, group);
+    if (!isatty(STDIN_FILENO)) return;
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // In the child before exec: the program's handlers and its ignored hang-up are not the
@@ -49,12 +55,7 @@ int wait_for_shell(pid_t shell) {
             return -1;
         }
         if (!WIFSTOPPED(status)) return status;
-        sigset_t blocked, previous;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &blocked, &previous);
         give_terminal_to(shell);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
         kill(-shell, SIGCONT);
     }
 }
@@ -62,8 +63,8 @@ int wait_for_shell(pid_t shell) {
 }  // namespace
 
 int run_shell_job(const char* shell) {
-    // Every signal waits until the shell's group is known to the fatal-signal handler, and
-    // the child starts with the same mask (SIGTTOU blocked while it takes the terminal).
+    // Every signal waits until the shell's group is known to the fatal-signal handler; the
+    // child keeps them waiting until it has taken the program's handlers away.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, &before);
