@@ -35,9 +35,12 @@ static void write_bytes(std::string_view bytes) {
 
 // On a terminal, control characters in answers, the banner and names would be commands to
 // the terminal (a title set, the screen cleared): they show as ^X there, as the full-screen
-// program shows them. A pipe or a file gets the bytes as stored.
+// program shows them. A pipe or a file gets the bytes as stored. Whether standard output
+// is a terminal is asked at the first write only: asking at every write would add a
+// system call to each.
 void ui_write(std::string_view text) {
-    if (output_is_terminal()) {
+    static const bool to_terminal = output_is_terminal();
+    if (to_terminal) {
         write_bytes(console_written_text(text));
     } else {
         write_bytes(text);
