@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <string>
+#include <vector>
 
 #include "temporary_directory.h"
 #include "terminal_screen.h"
@@ -32,7 +33,7 @@ TEST_P(ScanThreadFault, RestoresTheTerminalAndEndsByTheSignal) {
     options.argv = {SCAN_THREAD_FAULT, c.name};
     options.directory = directory.path.string();
     auto terminal = terminal_start(options);
-    terminal_wait_exit(*terminal);
+    if (terminal_wait_exit(*terminal) == 77) GTEST_SKIP() << "cannot raise " << c.name << " here";
     EXPECT_EQ(terminal->exit_signal, c.number) << "ended by " << sigabbrev_np(terminal->exit_signal)
                                                << ", status " << terminal->exit_status;
     EXPECT_TRUE(terminal_in_user_modes(*terminal));
@@ -41,10 +42,16 @@ TEST_P(ScanThreadFault, RestoresTheTerminalAndEndsByTheSignal) {
         << terminal_dump(*terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, ScanThreadFault,
-                         testing::Values(fault_case{"segv", SIGSEGV}, fault_case{"bus", SIGBUS},
-                                         fault_case{"fpe", SIGFPE}, fault_case{"ill", SIGILL},
-                                         fault_case{"trap", SIGTRAP}, fault_case{"abrt", SIGABRT}),
+std::vector<fault_case> fault_cases() {
+    std::vector<fault_case> cases{
+        {"segv", SIGSEGV}, {"bus", SIGBUS}, {"abrt", SIGABRT}, {"sys", SIGSYS}};
+#if defined(__x86_64__) || defined(__i386__)
+    cases.insert(cases.end(), {{"fpe", SIGFPE}, {"ill", SIGILL}, {"trap", SIGTRAP}});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, ScanThreadFault, testing::ValuesIn(fault_cases()),
                          [](const testing::TestParamInfo<fault_case>& c) {
                              return std::string(c.param.name);
                          });
