@@ -34,6 +34,19 @@ TEST_F(ShellEscape, StoppedShellIsContinuedAndExitReturns) {
     quit(*terminal);
 }
 
+// The program ignores hang-ups for itself (a closed terminal ends its input instead); the
+// shell gets them as any shell does, and ends by one.
+TEST_F(ShellEscape, ShellEndsByAHangUp) {
+    auto terminal = start_talking();
+    terminal_send(*terminal, "/system\r");
+    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    terminal_send(*terminal, "kill -HUP $$\r");
+    ASSERT_TRUE(wait_for_input(*terminal, ">> Errorcode!=0. /bin/sh  not in path ?"))
+        << dump(*terminal);
+    exchange(*terminal, "hi", {{21, ">hi"}, {22, "Hello there!"}});
+    quit(*terminal);
+}
+
 // The shell's process id, as the shell wrote it on the screen.
 bool read_shell_id(terminal_screen& terminal, pid_t& shell) {
     const std::regex id("shell ([0-9]+)$");
