@@ -18,12 +18,17 @@ using namespace std::chrono_literals;
 
 class ShellEscape : public Session {};
 
+// /system typed, and the shell's greeting shown.
+bool enter_the_shell(terminal_screen& terminal) {
+    terminal_send(terminal, "/system\r");
+    return terminal_wait_for_text(terminal, ">> Type exit to return...");
+}
+
 // A stopped shell is continued and keeps the terminal: it runs what is typed next, and
 // `exit` returns to the conversation.
 TEST_F(ShellEscape, StoppedShellIsContinuedAndExitReturns) {
     auto terminal = start_talking();
-    terminal_send(*terminal, "/system\r");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    ASSERT_TRUE(enter_the_shell(*terminal)) << dump(*terminal);
     terminal_send(*terminal, "kill -STOP $$\r");
     // The arithmetic shows the shell ran the line, not just the terminal's echo of it.
     terminal_send(*terminal, "echo continued $((40 + 2))\r");
@@ -38,8 +43,7 @@ TEST_F(ShellEscape, StoppedShellIsContinuedAndExitReturns) {
 // shell gets them as any shell does, and ends by one.
 TEST_F(ShellEscape, ShellEndsByAHangUp) {
     auto terminal = start_talking();
-    terminal_send(*terminal, "/system\r");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    ASSERT_TRUE(enter_the_shell(*terminal)) << dump(*terminal);
     terminal_send(*terminal, "kill -HUP $$\r");
     ASSERT_TRUE(wait_for_input(*terminal, ">> Errorcode!=0. /bin/sh  not in path ?"))
         << dump(*terminal);
@@ -108,8 +112,7 @@ TEST_P(ShellEscapeEndedBySignal, LeavesNoShellBehind) {
     ASSERT_TRUE(terminal_wait_for_text(*terminal, "Press any key...")) << dump(*terminal);
     terminal_send(*terminal, "x");
     ASSERT_TRUE(wait_for_input(*terminal)) << dump(*terminal);
-    terminal_send(*terminal, "/system\r");
-    ASSERT_TRUE(terminal_wait_for_text(*terminal, ">> Type exit to return...")) << dump(*terminal);
+    ASSERT_TRUE(enter_the_shell(*terminal)) << dump(*terminal);
     terminal_send(*terminal, "echo shell $$\r");
     pid_t shell = 0;
     ASSERT_TRUE(read_shell_id(*terminal, shell)) << dump(*terminal);
