@@ -135,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // starting threads for every input would cut the fuzzer's pace a hundredfold, and the
     // tests run the threads under ThreadSanitizer.
     const instruction_set widest = instruction_set_in_use();
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (!use_instruction_set(set)) continue;
         collect_candidates(line);
         const std::vector<counted_answer> one_pass = current_candidates();
@@ -145,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<counted_answer> in_parts = current_candidates();
         release_candidates();
         if (one_pass != model || in_parts != model) {
-            std::fprintf(stderr, "instruction set %d\n", static_cast<int>(set));
+            std::fprintf(stderr, "instruction set %s\n", instruction_set_name(set));
             report("one pass", one_pass);
             report("one pass in parts", in_parts);
             report("model", model);

@@ -10,29 +10,12 @@ namespace {
 struct byte_table {
     __m512i low, high;
 };
-[[gnu::always_inline]] inline byte_table byte_table_of(const unsigned char (&table)[128]) {
+[[gnu::always_inline]] inline byte_table byte_table_of(const unsigned char* table) {
     return {_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64)};
 }
 [[gnu::always_inline]] inline __m512i look_up(const byte_table& table, __m512i bytes) {
     return _mm512_permutex2var_epi8(table.low, bytes, table.high);
 }
-
-// The byte classes of bytes 0 to 127 (the others are in none).
-constexpr unsigned char BYTE_LINE_END = 1;
-constexpr unsigned char BYTE_BAR = 2;
-constexpr unsigned char BYTE_DELIMITER = 4;
-struct byte_classes {
-    unsigned char of[128] = {};
-};
-constexpr byte_classes BYTE_CLASSES = [] {
-    byte_classes classes;
-    for (unsigned c = 0; c < 128; ++c) {
-        classes.of[c] = static_cast<unsigned char>(
-            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' ? BYTE_BAR : 0) |
-            (is_delimiter_byte(static_cast<unsigned char>(c)) ? BYTE_DELIMITER : 0));
-    }
-    return classes;
-}();
 
 // The tables of one set of pair tables: the group bits of a keyword start's first bytes.
 struct pair_set {

@@ -183,25 +183,10 @@ exchange handled(candidate_collector collect, std::string line, unsigned seed) {
 
 std::vector<instruction_set> available_instruction_sets() {
     std::vector<instruction_set> sets;
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (instruction_set_available(set)) sets.push_back(set);
     }
     return sets;
-}
-
-std::string set_name(instruction_set set) {
-    switch (set) {
-        case instruction_set::sse2:
-            return "SSE2";
-        case instruction_set::avx2:
-            return "AVX2";
-        case instruction_set::avx512:
-            return "AVX-512";
-        case instruction_set::avx512vbmi:
-            return "AVX-512VBMI";
-    }
-    return "?";
 }
 
 TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
@@ -238,7 +223,7 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
             // Every scan this processor runs, each over the file whole and cut into parts
             // scanned side by side, as a large one would be.
             for (const instruction_set set : available_instruction_sets()) {
-                const std::string with_set = context + ", " + set_name(set);
+                const std::string with_set = context + ", " + instruction_set_name(set);
                 ASSERT_TRUE(use_instruction_set(set));
                 ASSERT_EQ(collected(collect_candidates, without_end), one_pass) << with_set;
                 for (const std::size_t parts : {2u, 3u, 8u}) {
