@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "child_launch.h"
 #include "temporary_directory.h"
 #include "terminal_screen.h"
 
@@ -30,7 +31,7 @@ TEST_P(ScanThreadFault, RestoresTheTerminalAndEndsByTheSignal) {
     setrlimit(RLIMIT_CORE, &no_core);
     temporary_directory directory;
     terminal_options options;
-    options.argv = {SCAN_THREAD_FAULT, c.name};
+    options.argv = wrapped_command(SCAN_THREAD_FAULT, {c.name});
     options.directory = directory.path.string();
     auto terminal = terminal_start(options);
     if (terminal_wait_exit(*terminal) == 77) GTEST_SKIP() << "cannot raise " << c.name << " here";
