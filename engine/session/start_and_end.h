@@ -9,6 +9,10 @@
 // program ends with status 1.
 void open_datafile_at_start(const char* program, const char* name);
 
+// Why `name` could not be opened as a datafile (`error`, an errno value), in a line of its
+// own on standard error after `program`: "quazzle: my.dat: Permission denied".
+void report_open_failure(const char* program, const char* name, int error);
+
 // Releases what the engine holds and closes the datafile.
 void close_engine();
 
