@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "start_and_end.h"
-
 namespace {
 
 // Which of `buckets` merges the answers with this hash: its top bits, as the index's slots
@@ -69,7 +67,7 @@ void sort_by_bucket(thread_list& scan, std::size_t buckets) {
 void merge_bucket(thread_lists& scans, std::size_t threads, std::size_t bucket) {
     thread_list& own = scans[bucket];
     for (std::size_t i = 0; i < threads; ++i) {
-        if (scans[i].out_of_memory) return;  // the program ends: merging is no use
+        if (scans[i].out_of_memory) return;  // the line is answered again: merging is no use
     }
     const numbered_candidates all(scans, threads);
     candidate_index index;
@@ -163,19 +161,17 @@ void finish_list(const after_merge& merged, thread_list& scan, std::size_t i) {
     }
 }
 
-void take_line_candidates(thread_lists& scans, std::size_t threads, after_merge& merged) {
-    if (merged.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
+bool take_line_candidates(thread_lists& scans, std::size_t threads, after_merge& merged) {
     std::vector<candidate_list> lists;
     try {
         lists.reserve(threads);
         merged.ties.lists.reserve(threads);
     } catch (const std::bad_alloc&) {
-        out_of_memory(">> Oops, no memory... \n", true);
+        return false;
     }
     candidate_texts texts = std::move(scans[0].texts);
     for (std::size_t i = 0; i < threads; ++i) {
         if (i > 0) texts.take_over(scans[i].texts);  // room made by sum_up_merge
-        if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
         lists.push_back(std::move(scans[i].found));
         merged.ties.lists.push_back(std::move(scans[i].ties));
     }
@@ -185,4 +181,5 @@ void take_line_candidates(thread_lists& scans, std::size_t threads, after_merge&
             merged.ties.pieces.counts[p] += list.starts[p + 1] - list.starts[p];
     }
     set_line_candidates(std::move(lists), std::move(texts), &merged.ties);
+    return true;
 }

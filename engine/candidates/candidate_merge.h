@@ -63,5 +63,6 @@ void sum_up_merge(after_merge& merged, thread_lists& lists, std::size_t threads)
 void finish_list(const after_merge& merged, thread_list& list, std::size_t i);
 
 // Makes the finished lists of all threads, with their texts and ties, the line's
-// candidates. Out of memory, the program ends (out_of_memory).
-void take_line_candidates(thread_lists& lists, std::size_t threads, after_merge& merged);
+// candidates, once none of them ran out of memory. False when memory runs out here, and
+// then nothing is taken.
+bool take_line_candidates(thread_lists& lists, std::size_t threads, after_merge& merged);

@@ -37,6 +37,10 @@ void start_each_part_thread(part_threads& threads, std::size_t count);
 // Waits for every started thread to end.
 void join_part_threads(part_threads& threads);
 
+// Gives the threads' stacks back to the system (while no thread runs), for a line that the
+// threads could not answer for want of memory; the next threads map them again.
+void release_part_thread_stacks();
+
 // Starts work(i) for each i from 0 to count - 1 (at most MAX_PART_THREADS). `work` must
 // outlive the threads: join them before it goes.
 template <class Work>
