@@ -1,5 +1,6 @@
 // Answering one line against generated datafiles: the one pass over the file against the
-// word-by-word reference, on several file sizes, and a word matching many distinct answers.
+// word-by-word reference, on several file sizes, a word matching many distinct answers, and
+// datafiles made to flood the candidate index.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,9 +12,12 @@
 #include <utility>
 
 #include "answering.h"
+#include "candidate_collection.h"
+#include "candidate_index.h"
 #include "candidates.h"
 #include "datafile.h"
 #include "datafile_generator.h"
+#include "flood_datafile.h"
 #include "word_by_word.h"
 
 namespace {
@@ -111,7 +115,65 @@ void distinct_matches(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A datafile of FLOOD_ENTRIES entries that all match FLOOD_WORD, with answers of one shape
+// that all hash alike under some key (flood_datafile.h), in a file of the store's directory.
+constexpr std::size_t FLOOD_ENTRIES = 53000;  // about 2 MB
+
+void use_flood_datafile(flood_kind kind) {
+    static std::map<flood_kind, std::string> made;
+    auto [at, added] = made.try_emplace(kind);
+    if (added) {
+        at->second = (store.directory / ("flood-" + std::to_string(made.size()))).string();
+        std::FILE* out = std::fopen(at->second.c_str(), "wb");
+        if (!out) throw std::runtime_error("cannot write " + at->second);
+        write_flood_datafile(out, kind, FLOOD_ENTRIES);
+        std::fclose(out);
+    }
+    if (datafile_stream) std::fclose(datafile_stream);
+    datafile_stream = open_datafile(at->second.c_str());
+    if (!datafile_stream) throw std::runtime_error("cannot open " + at->second);
+}
+
+// Answering FLOOD_WORD against a flooding datafile, on all processors or on one (one part),
+// with the key drawn at start-up or, with `known_key`, with the very key the file was made
+// against, which only the index's bound on probing holds in check. Each must cost about
+// what the answers of the same shape at random cost (flooded/random...).
+void flooded(benchmark::State& state, flood_kind kind, bool known_key, std::size_t parts) {
+    use_flood_datafile(kind);
+    const answer_hash_key drawn = answer_key;
+    if (known_key) use_answer_hash_key({1, 2, FIXED_KEY_SECOND});
+    std::uint64_t matches = 0;
+    for (auto _ : state) {
+        if (parts == 0) {
+            collect_candidates(FLOOD_WORD);
+        } else {
+            collect_candidates_in_parts(FLOOD_WORD, parts);
+        }
+        matches = 0;
+        for_each_candidate([&](const candidate& c) { matches += c.hits; });
+        benchmark::DoNotOptimize(matches);
+        release_candidates();
+    }
+    use_answer_hash_key(drawn);
+    state.counters["matches"] = static_cast<double>(matches);
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(flooded, random_same_shape, flood_kind::random_same_shape, false, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flooded, old_constants, flood_kind::old_constants, false, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flooded, fixed_key, flood_kind::fixed_key, false, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flooded, fixed_key_known, flood_kind::fixed_key, true, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flooded, random_same_shape_one_part, flood_kind::random_same_shape, false, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flooded, old_constants_one_part, flood_kind::old_constants, false, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flooded, fixed_key_known_one_part, flood_kind::fixed_key, true, 1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(one_pass)->ArgName("MB")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_pass_in_parts)->ArgName("parts")->DenseRange(1, 8)->Unit(benchmark::kMillisecond);

@@ -76,21 +76,22 @@ void merge_bucket(thread_lists& scans, std::size_t threads, std::size_t bucket) 
         std::size_t in_bucket = 0;
         for (std::size_t i = 0; i < threads; ++i)
             in_bucket += scans[i].bucket_starts[bucket + 1] - scans[i].bucket_starts[bucket];
-        index.make_room(in_bucket);
+        const auto text_of = [&](std::uint32_t number) { return all.text(number); };
+        index.make_room(in_bucket, text_of);
         for (std::size_t i = 0; i < threads; ++i) {
             thread_list& scan = scans[i];
             for (std::size_t k = scan.bucket_starts[bucket]; k < scan.bucket_starts[bucket + 1];
                  ++k) {
                 candidate& c = scan.found[k];
                 // The texts are read only for equal hashes: they lie in other threads' caches.
-                candidate_index::slot& slot = index.find_by(c.text_hash, [&](std::uint32_t number) {
-                    return all.text(number) == scan.texts.text(c.text_start);
-                });
-                if (slot.number == 0) {
-                    slot = {c.text_hash, static_cast<std::uint32_t>(all.before[i] + k + 1)};
+                const auto text = [&] { return scan.texts.text(c.text_start); };
+                const candidate_index::place place = index.find(c.text_hash, text, text_of);
+                if (place.number == 0) {
+                    index.put(place, text, c.text_hash,
+                              static_cast<std::uint32_t>(all.before[i] + k + 1));
                     continue;
                 }
-                candidate& first = all[slot.number];
+                candidate& first = all[place.number];
                 first.hits += c.hits;
                 first.first_report = std::min(first.first_report, c.first_report);
                 c.hits = 0;

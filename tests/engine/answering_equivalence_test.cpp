@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "answering.h"
+#include "candidate_collection.h"
+#include "candidate_index.h"
 #include "candidates.h"
 #include "datafile.h"
 #include "datafile_entries.h"
@@ -245,6 +247,11 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
                     collect_candidates_in_parts(without_end, parts);
                     ASSERT_EQ(listed_candidates(), one_pass)
                         << with_set << ", " << parts << " parts";
+                    // The threads' lists merged, however few processors this test may use.
+                    collect_candidates_in_parts(without_end, parts,
+                                                part_scanning::one_after_another);
+                    ASSERT_EQ(listed_candidates(), one_pass)
+                        << with_set << ", " << parts << " parts one after another";
                 }
                 ASSERT_EQ(handled(collect_candidates, line, seed),
                           handled(collect_candidates_word_by_word, line, seed))
@@ -271,6 +278,10 @@ void collect_in_three_parts(std::string_view line) {
 void collect_in_eight_parts(std::string_view line) {
     collect_candidates_in_parts(line, 8);
 }
+// Eight parts whose lists are merged even where only one processor may be used.
+void collect_in_eight_merged_parts(std::string_view line) {
+    collect_candidates_in_parts(line, 8, part_scanning::one_after_another);
+}
 
 // Thousands of tied answers, first reported by different words and spread over the file:
 // the tie that the draw picks is found without ordering them, and must be the one that
@@ -292,11 +303,50 @@ TEST(AnsweringEquivalence, ThousandsOfTiesDrawTheSameAnswer) {
             const exchange word_by_word = handled(collect_candidates_word_by_word, line, seed);
             ASSERT_FALSE(word_by_word.output.empty());
             for (const candidate_collector collect :
-                 {collect_candidates, collect_in_three_parts, collect_in_eight_parts}) {
+                 {collect_candidates, collect_in_three_parts, collect_in_eight_parts,
+                  collect_in_eight_merged_parts}) {
                 ASSERT_EQ(handled(collect, line, seed), word_by_word) << line << ", seed " << seed;
             }
         }
     }
+}
+
+// The answers' hash key decides only where candidates lie in the indexes and which thread
+// merges them: the listing, the reply and the draws are the same under any key. Under a key
+// that the answers were made against, all of them hash alike, and are still told apart.
+TEST(AnsweringEquivalence, NoKeyOfTheAnswersHashChangesAnAnswer) {
+    const answer_hash_key drawn = answer_key;
+    const answer_hash_key known{0x1234, 0x5678, 0x0123456789ABCDEFull};
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    std::string datafile;
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < 6000; ++i) {
+        std::string answer;  // 32 bytes; the second 8 make the hash forget the first 8
+        for (int b = 0; b < 8; ++b)
+            answer += static_cast<char>('a' + ((i >> (4 * b)) & 15));
+        for (int b = 0; b < 8; ++b)
+            answer += static_cast<char>((known.second >> (8 * b)) & 0xFF);
+        answer += "-the same tail--";
+        const char* const keywords[] = {"alpha", "beta", "alpha beta", "other"};
+        datafile += answer + "|" + keywords[rng() % 4] + "\n";
+        if (i % 7 == 0) datafile += answer + "|beta\n";  // more hits for some
+    }
+    write_file(path, datafile);
+    use_datafile(path);
+    debug_mode = true;
+    for (const std::string line : {"beta alpha\n", "alpha\n", "other beta\n"}) {
+        const exchange word_by_word = handled(collect_candidates_word_by_word, line, 5);
+        for (const answer_hash_key& key : {known, answer_hash_key{1, 2, 3}, drawn}) {
+            use_answer_hash_key(key);
+            for (const candidate_collector collect :
+                 {collect_candidates, collect_in_three_parts, collect_in_eight_merged_parts}) {
+                ASSERT_EQ(handled(collect, line, 5), word_by_word) << line;
+            }
+        }
+    }
+    use_answer_hash_key(drawn);
+    debug_mode = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AnsweringEquivalenceSeeds, testing::Range(0u, SHARDS),
