@@ -69,7 +69,7 @@ void run_session(std::string_view datafile, std::string_view typed) {
         // /quit, or the input ended inside a teaching dialogue
     }
     if (!candidate_lists.empty()) std::abort();  // a line's candidates never outlive it
-    close_engine();                         // shutdown has closed it already after /quit
+    close_engine();                              // shutdown has closed it already after /quit
     if (read_file("quazzle.dat").compare(0, datafile.size(), datafile) != 0) {
         std::fputs("the starting datafile was changed, not appended to\n", stderr);
         std::abort();
