@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "answering.h"
-#include "candidates.h"
 #include "datafile.h"
 #include "datafile_generator.h"
+#include "line_candidates.h"
 #include "word_by_word.h"
 
 namespace {
@@ -47,13 +47,14 @@ struct datafile_store {
 
 datafile_store store;
 
-// Makes the recipe's datafile the engine's; returns its size in bytes.
-std::size_t use_datafile(const datafile_recipe& recipe) {
+// The recipe's datafile, opened as the programs open it.
+datafile_in_use use_datafile(const datafile_recipe& recipe) {
     const std::string& path = store.path(recipe);
-    if (datafile_stream) std::fclose(datafile_stream);
-    datafile_stream = open_datafile(path.c_str());
-    if (!datafile_stream) throw std::runtime_error("cannot open " + path);
-    return std::filesystem::file_size(path);
+    datafile_in_use datafile;
+    datafile.stream.reset(open_datafile(path.c_str()));
+    if (!datafile.stream) throw std::runtime_error("cannot open " + path);
+    datafile.name = path;
+    return datafile;
 }
 
 // Answers `line` with `collect` over and over, as answer_line would; reports the bytes of
@@ -61,14 +62,14 @@ std::size_t use_datafile(const datafile_recipe& recipe) {
 template <class Collect>
 void answer_repeatedly(benchmark::State& state, const datafile_recipe& recipe, Collect collect,
                        std::string_view line) {
-    const std::size_t file_size = use_datafile(recipe);
+    const datafile_in_use datafile = use_datafile(recipe);
+    const auto file_size = std::filesystem::file_size(datafile.name);
     std::uint64_t matches = 0;
     for (auto _ : state) {
-        collect(line);
+        const line_candidates candidates = collect(datafile.stream.get(), line);
         matches = 0;
-        for_each_candidate([&](const candidate& c) { matches += c.hits; });
+        for_each_candidate(candidates, [&](const candidate& c) { matches += c.hits; });
         benchmark::DoNotOptimize(matches);
-        release_candidates();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
     state.counters["matches"] = static_cast<double>(matches);
@@ -92,8 +93,8 @@ void one_pass(benchmark::State& state) {
 void one_pass_in_parts(benchmark::State& state) {
     const datafile_recipe recipe{100 * MEGABYTE};
     const std::size_t parts = static_cast<std::size_t>(state.range(0));
-    const auto in_parts = [parts](std::string_view line) {
-        collect_candidates_in_parts(line, parts);
+    const auto in_parts = [parts](std::FILE* datafile, std::string_view line) {
+        return collect_candidates_in_parts(datafile, line, parts);
     };
     answer_repeatedly(state, recipe, in_parts, typed_line());
 }

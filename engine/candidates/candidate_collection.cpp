@@ -10,20 +10,18 @@
 
 #include "adding_candidates.h"
 #include "candidate_merge.h"
-#include "candidates.h"
-#include "datafile.h"
 #include "datafile_parts.h"
 #include "datafile_scan.h"
 #include "line_words.h"
 #include "part_threads.h"
-#include "start_and_end.h"
 
 // With one thread, the scan's list is the line's. With several, each thread scans parts
 // into a list of its own, and the lists are merged (candidate_merge.h).
 
 namespace {
 
-// One read buffer for each thread that can scan at the same time.
+// One read buffer for each thread that can scan at the same time, kept for the program's
+// life: made for each line, their pages would be mapped and faulted in again every time.
 datafile_read_buffer part_buffers[MAX_PART_THREADS];
 
 // Which parts of the file the threads scan: each takes the next part not yet taken as it
@@ -38,7 +36,7 @@ struct part_plan {
     std::atomic<std::size_t> next_part{0};
 };
 
-void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const line_words& words) {
+void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
                                 std::string_view keyword) {
         if (const line_word* word = words.find(keyword)) {
@@ -66,11 +64,12 @@ void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const li
 }
 
 // The one pass over the datafile, in `parts` parts, or in as many as suit its size.
-void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, part_scanning how) {
-    start_candidate_list();
+line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
+                                 std::optional<std::size_t> parts, part_scanning how) {
+    line_candidates candidates = start_line_candidates();
     const line_words words = words_of_line(line);
-    if (words.words.empty()) return;
-    const int fd = fileno(datafile_stream);
+    if (words.words.empty()) return candidates;
+    const int fd = fileno(datafile);
     const off_t size = datafile_size(fd);
     const std::size_t part_count =
         parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
@@ -78,35 +77,31 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
                                     ? part_thread_count(part_count)
                                     : std::min(part_count, MAX_PART_THREADS);
     part_plan plan{fd, size, part_count, threads, how};
-    thread_lists scans;
+    thread_scans scans;
     if (threads == 1) {
         scan_parts(scans[0], 0, plan, words);
-        if (scans[0].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
-        std::vector<candidate_list> lists;
-        try {
-            lists.push_back(std::move(scans[0].found));
-        } catch (const std::bad_alloc&) {
-            out_of_memory(">> Oops, no memory... \n", true);
-        }
-        set_line_candidates(std::move(lists), std::move(scans[0].texts));
-        return;
+        if (scans[0].out_of_memory) throw std::bad_alloc();
+        candidates.lists[0].candidates = std::move(scans[0].found);
+        candidates.texts = std::move(scans[0].texts);
+        return candidates;
     }
     after_merge merged;
     const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
-    run_in_three_steps(
+    run_in_four_steps(
         threads, how == part_scanning::side_by_side,
         [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
         [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
         [&](std::size_t i) { finish_list(merged, scans[i], i); });
-    take_line_candidates(scans, threads, merged);
+    return merged_candidates(scans, threads, merged);
 }
 
 }  // namespace
 
-void collect_candidates(std::string_view line) {
-    collect_in_parts(line, std::nullopt, part_scanning::side_by_side);
+line_candidates collect_candidates(std::FILE* datafile, std::string_view line) {
+    return collect_in_parts(datafile, line, std::nullopt, part_scanning::side_by_side);
 }
 
-void collect_candidates_in_parts(std::string_view line, std::size_t parts, part_scanning how) {
-    collect_in_parts(line, parts, how);
+line_candidates collect_candidates_in_parts(std::FILE* datafile, std::string_view line,
+                                            std::size_t parts, part_scanning how) {
+    return collect_in_parts(datafile, line, parts, how);
 }

@@ -51,8 +51,8 @@ void start_part_threads(part_threads& threads, std::size_t count, const Work& wo
 // their own while this one waits, the work of a thread that cannot be started done here in
 // its place; or all here in turn.
 template <class Scan, class Merge, class Between, class Last>
-void run_in_three_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
-                        const Between& between, const Last& last) {
+void run_in_four_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
+                       const Between& between, const Last& last) {
     std::optional<std::barrier<>> all_scanned;
     std::optional<std::barrier<Between>> all_merged;
     if (side_by_side && count > 1) {

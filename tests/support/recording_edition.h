@@ -5,6 +5,8 @@
 #include <deque>
 #include <string>
 
+#include "session.h"
+
 extern std::string recorded_output;          // everything ui_write wrote
 extern std::deque<std::string> typed_lines;  // what ui_read_line returns next
 
@@ -14,5 +16,6 @@ struct program_ended {
     int status;
 };
 
-// Makes `path` the engine's datafile (opened as the programs open it); empties the record.
-void use_datafile(const std::string& path);
+// A session on the datafile `path` (opened as the programs open it), debug mode off;
+// empties the record.
+session use_datafile(const std::string& path);
