@@ -14,6 +14,7 @@
 #include "datafile.h"
 #include "datafile_generator.h"
 #include "line_candidates.h"
+#include "part_threads.h"
 #include "word_by_word.h"
 
 namespace {
@@ -127,4 +128,11 @@ BENCHMARK(distinct_matches)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    use_one_memory_arena();  // as the programs do
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "fatal_signals.h"
+#include "part_threads.h"
 #include "screen_layout.h"
 #include "start_and_end.h"
 #include "terminal_kind.h"
@@ -58,6 +59,7 @@ int exchange_start_column() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    use_one_memory_arena();
     handle_command_line(argc, argv, {"quazzle", FULLSCREEN_VERSION, FULLSCREEN_USAGE});
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);

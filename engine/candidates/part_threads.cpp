@@ -22,20 +22,11 @@ constexpr std::size_t STACK_BYTES = std::size_t{1} << 20;
 char* stacks = nullptr;
 std::size_t stack_stride = 0;  // a stack and its guard page
 
-// Once, before the first thread starts: the stacks, and one memory arena for all threads.
-// The scanning threads allocate rarely (a list or a text chunk that grows); an arena of
-// their own would be mapped, and partly unmapped again, as each first allocates, which
-// stalls the threads already scanning, and each would keep memory of its own. The one
-// arena's heap grows 16 MiB at a time (address space only, until a page is used): grown
-// 128 KiB at a time, the threads waited for it to grow about as long as they scanned.
-void prepare_threads() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_TOP_PAD, 16 << 20);
-#endif
+// Once, before the first thread starts: the stacks.
+void map_stacks() {
+    static bool mapped_once = false;
+    if (mapped_once) return;
+    mapped_once = true;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     stack_stride = page + STACK_BYTES;
     void* mapped = mmap(nullptr, stack_stride * MAX_PART_THREADS, PROT_READ | PROT_WRITE,
@@ -59,8 +50,15 @@ void* run_part_thread(void* argument) {
 
 }  // namespace
 
+void use_one_memory_arena() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+
 void start_each_part_thread(part_threads& threads, std::size_t count) {
-    prepare_threads();
+    map_stacks();
     // The threads start with every signal blocked, so that a signal for the program (a
     // resize, an interrupt) reaches the thread that waits for the user, as before they ran.
     sigset_t all, before;

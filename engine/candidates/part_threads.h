@@ -17,6 +17,15 @@
 // it stopped, as the scheduler placed that thread there.
 inline constexpr std::size_t MAX_PART_THREADS = 32;
 
+// The process's memory settings for the scanning threads, made first thing by each program's
+// main (and the benchmarks'). The threads allocate rarely (a list or a text chunk that
+// grows); an arena of their own would be mapped, and partly unmapped again, as each first
+// allocates, which stalls the threads already scanning, and each would keep memory of its
+// own. The one arena's heap grows 16 MiB at a time (address space only, until a page is
+// used): grown 128 KiB at a time, the threads waited for it to grow about as long as they
+// scanned.
+void use_one_memory_arena();
+
 // The threads of one scan: thread i (from 0) runs work(i).
 struct part_threads {
     struct thread {
