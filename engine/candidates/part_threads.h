@@ -1,7 +1,10 @@
-// The threads that scan the parts of a large datafile side by side. Each runs on a stack of
-// its own, mapped once for the life of the program: mapping a stack for every thread takes
-// the address space's lock, for which the threads already scanning contend with their page
-// faults, and starting fifteen threads that way took milliseconds, as long as their scan.
+// The threads that scan the parts of a large datafile side by side, and the runner of the
+// four steps they take in turn (scan, merge, one step between on a single thread, finish),
+// which does the work of a thread that cannot be started in its place. Each thread runs on
+// a stack of its own, mapped once for the life of the program: mapping a stack for every
+// thread takes the address space's lock, for which the threads already scanning contend
+// with their page faults, and starting fifteen threads that way took milliseconds, as long
+// as their scan.
 #pragma once
 
 #include <pthread.h>
