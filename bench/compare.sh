@@ -11,7 +11,8 @@
 #
 # Each NAME=PROGRAM, another build of quazzle-portable (a change to compare, or the same
 # program with a fast path taken out), is timed beside it on each of its cases, in the same
-# rounds, and a last table gives every case's median for each with the ratio to this build.
+# rounds, and the last tables give every case's median for each with the ratio to this build,
+# and the peak memory of the cases that take most.
 # Exits 1 when a target is missed. Takes a few minutes and about 1.5 GB of disk and page
 # cache; not part of the test suite.
 set -euo pipefail
@@ -73,14 +74,20 @@ run() {
 }
 
 # run_wc NAME DIR: `wc -l` on the datafile, timed the same way.
-# run_each NAME DIR TYPED [--cpu N]: run with quazzle-portable, then with each other build
-# named on the command line (its times under NAME:VARIANT).
+# run_each NAME DIR TYPED [--cpu N]: run with quazzle-portable and with each other build
+# named on the command line (its times under NAME:VARIANT), starting with another one in
+# each round `i`, so that none always runs first after another case.
 run_each() {
     local name=$1 dir=$2 typed=$3
     shift 3
-    run "$name" "$dir" "$portable" "$typed" "$@"
+    local names=("$name") programs=("$portable") variant k
     for variant in "${variants[@]}"; do
-        run "$name:${variant%%=*}" "$dir" "${variant#*=}" "$typed" "$@"
+        names+=("$name:${variant%%=*}")
+        programs+=("${variant#*=}")
+    done
+    for ((k = 0; k < ${#programs[@]}; k++)); do
+        local at=$(((k + i) % ${#programs[@]}))
+        run "${names[at]}" "$dir" "${programs[at]}" "$typed" "$@"
     done
 }
 
@@ -213,6 +220,16 @@ if ((${#variants[@]} > 0)); then
         for variant in "${variants[@]}"; do
             v=$(time_of "$name:${variant%%=*}")
             printf ' %-22s' "$(ms "$v") ($(printf '%.2fx' "$(calc "$v / $t")"))"
+        done
+        echo
+    done
+    printf '%-20s %-12s' "peak RSS" quazzle-portable
+    for variant in "${variants[@]}"; do printf ' %-22s' "${variant%%=*}"; done
+    echo
+    for name in all everybody-100000 everybody-400000 long-line; do
+        printf '%-20s %-12s' "$name" "$(mib "$(peak_of "$name")")"
+        for variant in "${variants[@]}"; do
+            printf ' %-22s' "$(mib "$(peak_of "$name:${variant%%=*}")")"
         done
         echo
     done
