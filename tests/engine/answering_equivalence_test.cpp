@@ -150,16 +150,6 @@ struct case_maker {
     }
 };
 
-using listed_answers = std::vector<std::pair<std::string, std::uint32_t>>;
-
-listed_answers listed_candidates(const line_candidates& line) {
-    listed_answers list;
-    for_each_candidate_in_report_order(line, [&](std::size_t, const candidate& c) {
-        list.emplace_back(candidate_text(line, c), c.hits);
-    });
-    return list;
-}
-
 listed_answers collected(candidate_collector collect, const session& conversation,
                          std::string_view line) {
     return listed_candidates(collect(conversation.datafile.stream.get(), line));

@@ -20,16 +20,6 @@
 
 namespace {
 
-using hits_list = std::vector<std::pair<std::string, std::uint32_t>>;
-
-hits_list listed(const line_candidates& line) {
-    hits_list list;
-    for_each_candidate_in_report_order(line, [&](std::size_t, const candidate& c) {
-        list.emplace_back(candidate_text(line, c), c.hits);
-    });
-    return list;
-}
-
 class Answering : public ::testing::Test {
 protected:
     temporary_directory directory;
@@ -49,7 +39,7 @@ protected:
 
 TEST_F(Answering, CountsHitsPerAnswerInFirstReportOrder) {
     datafile("A|hello hi\nB|hello\nC|HI Hi\nA|bye\nD|x\nc|hi\n");
-    const std::vector<std::pair<std::string, hits_list>> cases = {
+    const std::vector<std::pair<std::string, listed_answers>> cases = {
         {"hi, hello", {{"A", 2}, {"C", 2}, {"c", 1}, {"B", 1}}},
         {"hello", {{"A", 1}, {"B", 1}}},
         {"hello hello", {{"A", 2}, {"B", 2}}},
@@ -58,8 +48,8 @@ TEST_F(Answering, CountsHitsPerAnswerInFirstReportOrder) {
     };
     for (const auto& [line, expected] : cases) {
         std::FILE* const stream = conversation.datafile.stream.get();
-        EXPECT_EQ(listed(collect_candidates(stream, line)), expected) << line;
-        EXPECT_EQ(listed(collect_candidates_word_by_word(stream, line)), expected)
+        EXPECT_EQ(listed_candidates(collect_candidates(stream, line)), expected) << line;
+        EXPECT_EQ(listed_candidates(collect_candidates_word_by_word(stream, line)), expected)
             << line << " (word by word)";
     }
 }

@@ -9,6 +9,14 @@
 std::string recorded_output;
 std::deque<std::string> typed_lines;
 
+listed_answers listed_candidates(const line_candidates& line) {
+    listed_answers list;
+    for_each_candidate_in_report_order(line, [&](std::size_t, const candidate& c) {
+        list.emplace_back(candidate_text(line, c), c.hits);
+    });
+    return list;
+}
+
 session use_datafile(const std::string& path) {
     session conversation;
     std::FILE* stream = open_datafile(path.c_str());
