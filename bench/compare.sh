@@ -7,7 +7,8 @@
 # memory; a 50-word line; and 10 MB and 1 GB datafiles against `wc -l`. Prints the figures
 # and checks them against the targets.
 #
-#   bench/compare.sh [NAME=PROGRAM...]   (RUNS=11 REFERENCE_RUNS=5 MEGABYTES=100 BIG_MEGABYTES=1000)
+#   bench/compare.sh [NAME=PROGRAM...]
+#       (RUNS=11 REFERENCE_RUNS=5 MEGABYTES=100 BIG_MEGABYTES=1000)
 #
 # Each NAME=PROGRAM, another build of quazzle-portable (a change to compare, or the same
 # program with a fast path taken out), is timed beside it on each of its cases, in the same
@@ -115,7 +116,8 @@ if [[ "$one_pass_reply" != "$reference_reply" ]]; then
     exit 1
 fi
 for variant in "${variants[@]}"; do
-    if [[ "$(cd "$work/plain" && printf '%s\n' "$line" | "${variant#*=}")" != "$one_pass_reply" ]]; then
+    variant_reply=$(cd "$work/plain" && printf '%s\n' "$line" | "${variant#*=}")
+    if [[ "$variant_reply" != "$one_pass_reply" ]]; then
         echo "${variant%%=*} answers differently from quazzle-portable." >&2
         exit 1
     fi

@@ -19,8 +19,8 @@ struct candidate {
     // Where the answer was first reported: the position of the word in the line in the top
     // 16 bits (a typed line holds at most 128 words), where the entry's line starts in the
     // file in the 48 below (first_report_of); or, as the word-by-word model lists them, the
-    // number of candidates before it. Answering word by word reports candidates in this order, and
-    // no two candidates share a first report (a line has one answer).
+    // number of candidates before it. Answering word by word reports candidates in this
+    // order, and no two candidates share a first report (a line has one answer).
     std::uint64_t first_report;
 };
 
