@@ -1,8 +1,12 @@
 #include "candidate_collection.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -20,9 +24,34 @@
 
 namespace {
 
-// One read buffer for each thread that can scan at the same time, kept for the program's
-// life: made for each line, their pages would be mapped and faulted in again every time.
-datafile_read_buffer part_buffers[MAX_PART_THREADS];
+// One read buffer for each thread that scans at the same time, made as a line first needs
+// it and kept for the next lines, so that only the buffers of threads that ran take memory.
+// From calloc, which leaves memory fresh from the system as it comes (zero), so that each
+// thread faults in its own buffer's pages as it scans instead of this one clearing them all
+// before the threads start.
+struct part_buffer {
+    struct free_block {
+        void operator()(void* block) const { std::free(block); }
+    };
+    std::unique_ptr<void, free_block> block;
+    datafile_read_buffer* buffer = nullptr;  // within `block`, aligned as it must be
+};
+std::array<part_buffer, MAX_PART_THREADS> part_buffers;
+
+// Makes the buffers of threads 0 to threads - 1 that are not made yet; false when there is no
+// memory for them.
+bool make_part_buffers(std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i) {
+        part_buffer& made = part_buffers[i];
+        if (made.buffer) continue;
+        constexpr std::size_t ALIGN = alignof(datafile_read_buffer);
+        made.block.reset(std::calloc(1, sizeof(datafile_read_buffer) + ALIGN));
+        if (!made.block) return false;
+        const auto at = reinterpret_cast<std::uintptr_t>(made.block.get());
+        made.buffer = reinterpret_cast<datafile_read_buffer*>((at + ALIGN - 1) & ~(ALIGN - 1));
+    }
+    return true;
+}
 
 // Which parts of the file the threads scan: each takes the next part not yet taken as it
 // finishes one (`next_part`); or, one thread after another, thread t takes parts t,
@@ -52,8 +81,8 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
                                          : n;
             if (part >= plan.parts) break;
             for_each_datafile_keyword(
-                plan.fd, nth_datafile_part(plan.size, plan.parts, part), part_buffers[thread],
-                words.fingerprint, on_keyword,
+                plan.fd, nth_datafile_part(plan.size, plan.parts, part),
+                *part_buffers[thread].buffer, words.fingerprint, on_keyword,
                 plan.threads > 1 ? DATAFILE_PART_READ_SIZE : DATAFILE_READ_SIZE);
         }
     } catch (const std::bad_alloc&) {
@@ -63,11 +92,56 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
     if (plan.threads > 1) sort_by_bucket(scan, plan.threads);
 }
 
+// The parts scanned one after another on this thread into `scan`, whose list is then the
+// line's, put into `candidates`. Throws std::bad_alloc when memory runs out.
+void collect_on_one_thread(line_candidates& candidates, thread_scan& scan, part_plan& plan,
+                           const line_words& words) {
+    if (!make_part_buffers(1)) throw std::bad_alloc();
+    scan_parts(scan, 0, plan, words);
+    if (scan.out_of_memory) throw std::bad_alloc();
+    candidates.lists[0].candidates = std::move(scan.found);
+    candidates.texts = std::move(scan.texts);
+}
+
+// The parts scanned side by side on `plan.threads` threads and the lists merged into the
+// line's candidates; none when memory ran out on the way, and then the threads' lists are
+// released.
+std::optional<line_candidates> collect_side_by_side(thread_scans& scans, after_merge& merged,
+                                                    part_plan& plan, const line_words& words) {
+    const std::size_t threads = plan.threads;
+    if (!make_part_buffers(threads)) return std::nullopt;
+    const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
+    run_in_four_steps(
+        threads, plan.how == part_scanning::side_by_side,
+        [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
+        [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
+        [&](std::size_t i) { finish_list(merged, scans[i], i); });
+    bool out_of_memory = merged.out_of_memory;
+    for (std::size_t i = 0; i < threads; ++i)
+        out_of_memory = out_of_memory || scans[i].out_of_memory;
+    if (!out_of_memory) {
+        try {
+            return merged_candidates(scans, threads, merged);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    for (std::size_t i = 0; i < threads; ++i)
+        scans[i] = thread_scan{};
+    merged.ties = counted_ties{};
+    return std::nullopt;
+}
+
 // The one pass over the datafile, in `parts` parts, or in as many as suit its size.
 line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
                                  std::optional<std::size_t> parts, part_scanning how) {
     line_candidates candidates = start_line_candidates();
-    const line_words words = words_of_line(line);
+    // The words, the threads' lists and the merge's sums take tens of kilobytes: on the heap,
+    // so that a line is answered within a small stack.
+    const auto words_made = std::make_unique<line_words>();
+    const auto scans_made = std::make_unique<thread_scans>();
+    const auto merge_made = std::make_unique<after_merge>();
+    const line_words& words = *words_made;
+    words_of_line(line, *words_made);
     if (words.words.empty()) return candidates;
     const int fd = fileno(datafile);
     const off_t size = datafile_size(fd);
@@ -76,23 +150,21 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
     const std::size_t threads = how == part_scanning::side_by_side
                                     ? part_thread_count(part_count)
                                     : std::min(part_count, MAX_PART_THREADS);
-    part_plan plan{fd, size, part_count, threads, how};
-    thread_scans scans;
-    if (threads == 1) {
-        scan_parts(scans[0], 0, plan, words);
-        if (scans[0].out_of_memory) throw std::bad_alloc();
-        candidates.lists[0].candidates = std::move(scans[0].found);
-        candidates.texts = std::move(scans[0].texts);
-        return candidates;
+    if (threads > 1) {
+        part_plan plan{fd, size, part_count, threads, how};
+        if (std::optional<line_candidates> merged =
+                collect_side_by_side(*scans_made, *merge_made, plan, words)) {
+            return std::move(*merged);
+        }
+        // The threads' memory could not be had: the whole file on this thread, which needs
+        // only one list, one index and one read buffer.
+        release_part_thread_stacks();
+        for (part_buffer& made : part_buffers)
+            made = part_buffer{};
     }
-    after_merge merged;
-    const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
-    run_in_four_steps(
-        threads, how == part_scanning::side_by_side,
-        [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
-        [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
-        [&](std::size_t i) { finish_list(merged, scans[i], i); });
-    return merged_candidates(scans, threads, merged);
+    part_plan alone{fd, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
+    collect_on_one_thread(candidates, (*scans_made)[0], alone, words);
+    return candidates;
 }
 
 }  // namespace

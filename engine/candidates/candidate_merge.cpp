@@ -67,7 +67,7 @@ void sort_by_bucket(thread_scan& scan, std::size_t buckets) {
 void merge_bucket(thread_scans& scans, std::size_t threads, std::size_t bucket) {
     thread_scan& own = scans[bucket];
     for (std::size_t i = 0; i < threads; ++i) {
-        if (scans[i].out_of_memory) return;  // the program ends: merging is no use
+        if (scans[i].out_of_memory) return;  // the line is answered again: merging is no use
     }
     const numbered_candidates all(scans, threads);
     candidate_index index;
@@ -161,13 +161,11 @@ void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i) {
 }
 
 line_candidates merged_candidates(thread_scans& scans, std::size_t threads, after_merge& merged) {
-    if (merged.out_of_memory) throw std::bad_alloc();
     line_candidates line;
-    line.lists.reserve(threads);
+    line.lists.reserve(threads);  // the one step that may fail, before anything is taken
     line.texts = std::move(scans[0].texts);
     for (std::size_t i = 0; i < threads; ++i) {
         if (i > 0) line.texts.take_over(scans[i].texts);  // room made by sum_up_merge
-        if (scans[i].out_of_memory) throw std::bad_alloc();
         line.lists.push_back({std::move(scans[i].found), std::move(scans[i].ties)});
         const ties_by_piece& ties = line.lists.back().ties;
         if (ties.starts.empty()) continue;

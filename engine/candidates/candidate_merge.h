@@ -60,6 +60,6 @@ void sum_up_merge(after_merge& merged, thread_scans& scans, std::size_t threads)
 // and sorts its list's ties by pieces.
 void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i);
 
-// The finished lists of all threads, with their texts and ties, as the line's candidates.
-// Throws std::bad_alloc when a thread ran out of memory.
+// The finished lists of all threads, with their texts and ties, as the line's candidates,
+// once none of them ran out of memory. May throw std::bad_alloc, and then takes nothing.
 line_candidates merged_candidates(thread_scans& scans, std::size_t threads, after_merge& merged);

@@ -21,12 +21,11 @@
 inline constexpr std::size_t MAX_PART_THREADS = 32;
 
 // The process's memory settings for the scanning threads, made first thing by each program's
-// main (and the benchmarks'). The threads allocate rarely (a list or a text chunk that
-// grows); an arena of their own would be mapped, and partly unmapped again, as each first
-// allocates, which stalls the threads already scanning, and each would keep memory of its
-// own. The one arena's heap grows 16 MiB at a time (address space only, until a page is
-// used): grown 128 KiB at a time, the threads waited for it to grow about as long as they
-// scanned.
+// main (and the benchmarks'): one memory arena for all threads, whose heap grows in large
+// steps (part_threads.cpp says how large). The threads allocate rarely (a list or a text
+// chunk that grows); an arena of their own would be mapped, and partly unmapped again, as
+// each first allocates, which stalls the threads already scanning, and each would keep
+// memory of its own.
 void use_one_memory_arena();
 
 // The threads of one scan: thread i (from 0) runs work(i).
@@ -48,6 +47,10 @@ void start_each_part_thread(part_threads& threads, std::size_t count);
 
 // Waits for every started thread to end.
 void join_part_threads(part_threads& threads);
+
+// Gives the threads' stacks back to the system (while no thread runs), for a line that the
+// threads could not answer for want of memory; the next threads map them again.
+void release_part_thread_stacks();
 
 // Starts work(i) for each i from 0 to count - 1 (at most MAX_PART_THREADS). `work` must
 // outlive the threads: join them before it goes.

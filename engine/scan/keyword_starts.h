@@ -53,9 +53,16 @@ struct keyword_start {
     std::size_t start;
     std::size_t length;
 };
+// The reports of up to KEYWORD_STARTS_WINDOW bytes are gathered in `reports` before they are
+// handed on: at most one word start in two bytes, and one long line in 64. The caller gives
+// the room, so that the scan keeps no large array on its stack.
+inline constexpr std::size_t KEYWORD_STARTS_WINDOW = 4096;
+inline constexpr std::size_t KEYWORD_STARTS_REPORTS =
+    KEYWORD_STARTS_WINDOW / 2 + KEYWORD_STARTS_WINDOW / 64;
 struct keyword_start_sink {
     void* context;
     void (*on_starts)(void* context, const keyword_start* starts, std::size_t count);
+    keyword_start* reports;  // room for KEYWORD_STARTS_REPORTS
 };
 
 // Scans text[begin, end): `begin` starts a line, text[end - 1] is a line end, and

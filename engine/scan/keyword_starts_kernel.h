@@ -83,10 +83,8 @@ template <class Classify>
     // Bit i tells whether the block i blocks back has no line end, for the last four (the
     // run starts a line).
     std::uint64_t without_line_end = 0;
-    // The reports of up to WINDOW bytes are gathered before they are handed on: at most
-    // one word start in two bytes, and one long line in 64.
-    constexpr std::size_t WINDOW = 4096;
-    keyword_start found[WINDOW / 2 + WINDOW / 64];
+    constexpr std::size_t WINDOW = KEYWORD_STARTS_WINDOW;
+    keyword_start* const found = sink.reports;
     block_masks next = classify(text + begin);
     // Scans the block at `base`; gives the count of reports in `found` after it (passed by
     // value, so that the stores into `found` do not keep it in memory).

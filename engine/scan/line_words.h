@@ -52,8 +52,8 @@ struct line_words {
     }
 };
 
-inline line_words words_of_line(std::string_view line) {
-    line_words set;
+// Fills `set` (fresh) with the words of `line`. In place: the set is too large for a stack.
+inline void words_of_line(std::string_view line, line_words& set) {
     std::size_t position = 0;
     for_each_word(line, [&](std::string_view word) {
         std::string folded(word);
@@ -75,5 +75,4 @@ inline line_words words_of_line(std::string_view line) {
         }
         ++position;
     });
-    return set;
 }
