@@ -13,6 +13,7 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "fatal_signals.h"
+#include "part_threads.h"
 #include "screen_layout.h"
 #include "start_and_end.h"
 #include "terminal_kind.h"
@@ -39,10 +40,10 @@ void require_screen_size() {
 // Waits for the key that ends the splash; each poll waits a little for a key, so the
 // loop keeps no processor busy. The numbers drawn meanwhile are the random generator's
 // only seeding: how long the splash was shown decides later tie-breaks.
-void wait_for_splash_key() {
+void wait_for_splash_key(session& conversation) {
     while (!ui_key_waiting()) {
         std::rand();
-        if (console_input_ended) shutdown();
+        if (console_input_ended) shutdown(conversation);
     }
 }
 
@@ -58,6 +59,7 @@ int exchange_start_column() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    use_one_memory_arena();
     handle_command_line(argc, argv, {"quazzle", FULLSCREEN_VERSION, FULLSCREEN_USAGE});
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
@@ -70,8 +72,9 @@ int main(int argc, char** argv) {
     console_clear();
     use_area(screen_area::splash_box);
     show_splash(FULLSCREEN_VERSION);
-    wait_for_splash_key();
-    open_datafile_at_start(program_name, "quazzle.dat");
+    session conversation;  // no datafile yet: it is opened once the splash has had its key
+    wait_for_splash_key(conversation);
+    open_datafile_at_start(conversation, program_name, "quazzle.dat");
     ui_clear_screen();
 
     use_area(screen_area::conversation);
@@ -85,11 +88,11 @@ int main(int argc, char** argv) {
     for (;;) {
         use_area(screen_area::input_row);
         ui_write(">");
-        if (!ui_read_line(line)) shutdown();  // input has ended: as /quit
-        ui_write("\n\n\n");                   // the input row is left blank
+        if (!ui_read_line(line)) shutdown(conversation);  // input has ended: as /quit
+        ui_write("\n\n\n");                               // the input row is left blank
         use_area(screen_area::conversation);
         console_goto(start_column, CONVERSATION_ROWS);
-        handle_line(line);
+        handle_line(conversation, line);
         start_column = exchange_start_column();
     }
 }

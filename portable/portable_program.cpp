@@ -17,15 +17,17 @@ void run_portable_program(int argc, char** argv, candidate_collector collect) {
     ignore_file_size_signal();
     if (output_is_terminal()) show_splash(PORTABLE_VERSION);
 
-    open_datafile_at_start(program_name, "quazzle.dat");
+    session conversation;
+    open_datafile_at_start(conversation, program_name, "quazzle.dat");
     show_banner();
 
     std::string line;
     line.reserve(LINE_BUFFER_SIZE);
     for (;;) {
         if (output_is_terminal()) ui_write(">");
-        if (!ui_read_line(line)) shutdown();  // end of input ends the program as /quit does
-        handle_line(line, collect);
+        // The end of input ends the program as /quit does.
+        if (!ui_read_line(line)) shutdown(conversation);
+        handle_line(conversation, line, collect);
         ui_write("\n");
     }
 }

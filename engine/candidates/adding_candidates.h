@@ -1,7 +1,7 @@
 // Adding one keyword match to a list of candidates, found by its text in the list's index:
-// the line's own list (candidates.cpp) and the list of each part of the datafile scanned
-// side by side (candidate_collection.cpp) grow this way. Inline: the one pass calls it for
-// every matching keyword.
+// the list of each thread's scan (candidate_collection.cpp) and the word-by-word model's
+// (word_by_word.cpp) grow this way. Inline: the one pass calls it for every matching
+// keyword.
 #pragma once
 
 #include <cstdint>

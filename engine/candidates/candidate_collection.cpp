@@ -14,13 +14,10 @@
 
 #include "adding_candidates.h"
 #include "candidate_merge.h"
-#include "candidates.h"
-#include "datafile.h"
 #include "datafile_parts.h"
 #include "datafile_scan.h"
 #include "line_words.h"
 #include "part_threads.h"
-#include "start_and_end.h"
 
 // With one thread, the scan's list is the line's. With several, each thread scans parts
 // into a list of its own, and the lists are merged (candidate_merge.h).
@@ -68,7 +65,7 @@ struct part_plan {
     std::atomic<std::size_t> next_part{0};
 };
 
-void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const line_words& words) {
+void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
                                 std::string_view keyword) {
         if (const line_word* word = words.find(keyword)) {
@@ -96,28 +93,25 @@ void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const li
 }
 
 // The parts scanned one after another on this thread into `scan`, whose list is then the
-// line's. Out of memory, the program ends (out_of_memory).
-void collect_on_one_thread(thread_list& scan, part_plan& plan, const line_words& words) {
-    if (!make_part_buffers(1)) out_of_memory(">> Oops, no memory... \n", true);
+// line's, put into `candidates`. Throws std::bad_alloc when memory runs out.
+void collect_on_one_thread(line_candidates& candidates, thread_scan& scan, part_plan& plan,
+                           const line_words& words) {
+    if (!make_part_buffers(1)) throw std::bad_alloc();
     scan_parts(scan, 0, plan, words);
-    if (scan.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
-    std::vector<candidate_list> lists;
-    try {
-        lists.push_back(std::move(scan.found));
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> Oops, no memory... \n", true);
-    }
-    set_line_candidates(std::move(lists), std::move(scan.texts));
+    if (scan.out_of_memory) throw std::bad_alloc();
+    candidates.lists[0].candidates = std::move(scan.found);
+    candidates.texts = std::move(scan.texts);
 }
 
-// The parts scanned side by side on `plan.threads` threads, the lists merged and made the
-// line's; false when memory ran out on the way, and then the threads' lists are released.
-bool collect_side_by_side(thread_lists& scans, after_merge& merged, part_plan& plan,
-                          const line_words& words) {
+// The parts scanned side by side on `plan.threads` threads and the lists merged into the
+// line's candidates; none when memory ran out on the way, and then the threads' lists are
+// released.
+std::optional<line_candidates> collect_side_by_side(thread_scans& scans, after_merge& merged,
+                                                    part_plan& plan, const line_words& words) {
     const std::size_t threads = plan.threads;
-    if (!make_part_buffers(threads)) return false;
+    if (!make_part_buffers(threads)) return std::nullopt;
     const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
-    run_in_three_steps(
+    run_in_four_steps(
         threads, plan.how == part_scanning::side_by_side,
         [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
         [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
@@ -125,32 +119,31 @@ bool collect_side_by_side(thread_lists& scans, after_merge& merged, part_plan& p
     bool out_of_memory = merged.out_of_memory;
     for (std::size_t i = 0; i < threads; ++i)
         out_of_memory = out_of_memory || scans[i].out_of_memory;
-    if (!out_of_memory && take_line_candidates(scans, threads, merged)) return true;
+    if (!out_of_memory) {
+        try {
+            return merged_candidates(scans, threads, merged);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     for (std::size_t i = 0; i < threads; ++i)
-        scans[i] = thread_list{};
+        scans[i] = thread_scan{};
     merged.ties = counted_ties{};
-    return false;
+    return std::nullopt;
 }
 
 // The one pass over the datafile, in `parts` parts, or in as many as suit its size.
-void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, part_scanning how) {
-    start_candidate_list();
+line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
+                                 std::optional<std::size_t> parts, part_scanning how) {
+    line_candidates candidates = start_line_candidates();
     // The words, the threads' lists and the merge's sums take tens of kilobytes: on the heap,
     // so that a line is answered within a small stack.
-    std::unique_ptr<line_words> words_made;
-    std::unique_ptr<thread_lists> lists_made;
-    std::unique_ptr<after_merge> merge_made;
-    try {
-        words_made = std::make_unique<line_words>();
-        lists_made = std::make_unique<thread_lists>();
-        merge_made = std::make_unique<after_merge>();
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> Oops, no memory... \n", true);
-    }
+    const auto words_made = std::make_unique<line_words>();
+    const auto scans_made = std::make_unique<thread_scans>();
+    const auto merge_made = std::make_unique<after_merge>();
     const line_words& words = *words_made;
     words_of_line(line, *words_made);
-    if (words.words.empty()) return;
-    const int fd = fileno(datafile_stream);
+    if (words.words.empty()) return candidates;
+    const int fd = fileno(datafile);
     const off_t size = datafile_size(fd);
     const std::size_t part_count =
         parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
@@ -159,7 +152,10 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
                                     : std::min(part_count, MAX_PART_THREADS);
     if (threads > 1) {
         part_plan plan{fd, size, part_count, threads, how};
-        if (collect_side_by_side(*lists_made, *merge_made, plan, words)) return;
+        if (std::optional<line_candidates> merged =
+                collect_side_by_side(*scans_made, *merge_made, plan, words)) {
+            return std::move(*merged);
+        }
         // The threads' memory could not be had: the whole file on this thread, which needs
         // only one list, one index and one read buffer.
         release_part_thread_stacks();
@@ -167,15 +163,17 @@ void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, p
             made = part_buffer{};
     }
     part_plan alone{fd, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
-    collect_on_one_thread((*lists_made)[0], alone, words);
+    collect_on_one_thread(candidates, (*scans_made)[0], alone, words);
+    return candidates;
 }
 
 }  // namespace
 
-void collect_candidates(std::string_view line) {
-    collect_in_parts(line, std::nullopt, part_scanning::side_by_side);
+line_candidates collect_candidates(std::FILE* datafile, std::string_view line) {
+    return collect_in_parts(datafile, line, std::nullopt, part_scanning::side_by_side);
 }
 
-void collect_candidates_in_parts(std::string_view line, std::size_t parts, part_scanning how) {
-    collect_in_parts(line, parts, how);
+line_candidates collect_candidates_in_parts(std::FILE* datafile, std::string_view line,
+                                            std::size_t parts, part_scanning how) {
+    return collect_in_parts(datafile, line, parts, how);
 }

@@ -39,11 +39,11 @@ void map_stack(std::size_t i) {
 }
 
 // How far the heap grows at a time while the threads scan. The scanning threads allocate
-// rarely (a list or a text chunk that grows), but all from one arena (below), whose heap
-// grows 16 MiB at a time (address space only, until a page is used): grown 128 KiB at a
-// time, the threads waited for it to grow about as long as they scanned. Under a limit of
-// the address space or the data segment, a step of 16 MiB would fail where the line needs
-// far less: the step is then a small share of the limit.
+// rarely (a list or a text chunk that grows), but all from one arena (use_one_memory_arena),
+// whose heap grows 16 MiB at a time (address space only, until a page is used): grown
+// 128 KiB at a time, the threads waited for it to grow about as long as they scanned. Under
+// a limit of the address space or the data segment, a step of 16 MiB would fail where the
+// line needs far less: the step is then a small share of the limit.
 int heap_step() {
     constexpr rlim_t LARGEST = rlim_t{16} << 20;
     constexpr rlim_t SMALLEST = rlim_t{128} << 10;
@@ -57,22 +57,6 @@ int heap_step() {
     return static_cast<int>(step);
 }
 
-// Once, before the first thread starts: one memory arena for all threads. An arena of
-// their own would be mapped, and partly unmapped again, as each first allocates, which
-// stalls the threads already scanning, and each would keep memory of its own.
-void prepare_threads(std::size_t count) {
-    static bool prepared = false;
-    if (!prepared) {
-        prepared = true;
-#if defined(__GLIBC__)
-        mallopt(M_ARENA_MAX, 1);
-        mallopt(M_TOP_PAD, heap_step());
-#endif
-    }
-    for (std::size_t i = 0; i < count && i < MAX_PART_THREADS; ++i)
-        map_stack(i);
-}
-
 void* run_part_thread(void* argument) {
     const part_threads::thread& self = *static_cast<const part_threads::thread*>(argument);
     self.owner->run(self.owner->work, self.number);
@@ -81,8 +65,17 @@ void* run_part_thread(void* argument) {
 
 }  // namespace
 
+void use_one_memory_arena() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, heap_step());
+#endif
+}
+
 void start_each_part_thread(part_threads& threads, std::size_t count) {
-    prepare_threads(count);
+    // Before any of them starts: the stacks of threads 0 to count - 1 not mapped yet.
+    for (std::size_t i = 0; i < count && i < MAX_PART_THREADS; ++i)
+        map_stack(i);
     // The threads start with every signal blocked, so that a signal for the program (a
     // resize, an interrupt) reaches the thread that waits for the user, as before they ran.
     sigset_t all, before;

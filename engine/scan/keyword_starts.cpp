@@ -44,8 +44,8 @@ void add_following_byte(unsigned char (&low)[16], unsigned char (&high)[16],
 void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word) {
     const auto first = static_cast<unsigned char>(word[0] | 0x20);
     const unsigned group = group_of(fingerprint, first);
-    if (group >= 8) fingerprint.pair_sets = 2;
-    keyword_pair_tables& tables = fingerprint.pairs[group / 8];
+    if (group >= 8) fingerprint.table_sets = 2;
+    keyword_byte_tables& tables = fingerprint.byte_tables[group / 8];
     const auto bit = static_cast<unsigned char>(1u << (group % 8));
     for (std::size_t at = 0; at < KEYWORD_BYTES_TESTED; ++at)
         add_following_byte(tables.low[at], tables.high[at], tables.bytes[at], word, at, bit);

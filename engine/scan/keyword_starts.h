@@ -28,14 +28,14 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // then tested against one bit per hashed length, first two and last bytes of a word: a
 // keyword whose bit is clear equals no typed word.
 inline constexpr std::size_t KEYWORD_BYTES_TESTED = 4;
-struct keyword_pair_tables {
+struct keyword_byte_tables {
     unsigned char low[KEYWORD_BYTES_TESTED][16] = {};
     unsigned char high[KEYWORD_BYTES_TESTED][16] = {};
     unsigned char bytes[KEYWORD_BYTES_TESTED][128] = {};
 };
 struct keyword_fingerprint {
-    keyword_pair_tables pairs[2];
-    unsigned pair_sets = 1;               // of `pairs` that the scans look up
+    keyword_byte_tables byte_tables[2];
+    unsigned table_sets = 1;              // of `byte_tables` that the scans look up
     unsigned char group_firsts[16] = {};  // the groups' first bytes, folded
     unsigned groups = 0;
     std::uint64_t bits[1024] = {};

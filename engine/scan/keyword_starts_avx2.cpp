@@ -29,11 +29,11 @@ struct nibbles {
 // The lookup tables of one scan: the byte classes, and the typed words' first bytes.
 struct scan_tables {
     __m256i low, high;
-    __m256i pair_low[2][KEYWORD_BYTES_TESTED], pair_high[2][KEYWORD_BYTES_TESTED];
+    __m256i byte_low[2][KEYWORD_BYTES_TESTED], byte_high[2][KEYWORD_BYTES_TESTED];
 };
 
-// The masks of 32 bytes, in the low 32 bits of each, with SETS sets of pair tables. The
-// pair tables have the entries of both the byte and the byte with bit 5 set, so that the
+// The masks of 32 bytes, in the low 32 bits of each, with SETS sets of byte tables. The
+// byte tables have the entries of both the byte and the byte with bit 5 set, so that the
 // nibbles of the bytes as they are serve every lookup.
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify_32(const char* p, const scan_tables& tables) {
@@ -47,12 +47,12 @@ template <int SETS>
     const __m256i delimiter_classes =
         _mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(CLASS_DELIMITERS)));
     // Each byte and the ones after it, against the typed words' first bytes.
-    __m256i pair_classes = _mm256_setzero_si256();
+    __m256i byte_classes = _mm256_setzero_si256();
     for (int set = 0; set < SETS; ++set) {
         const auto entries = [&](std::size_t i) {
-            return nibble_classes(at[i], tables.pair_low[set][i], tables.pair_high[set][i]);
+            return nibble_classes(at[i], tables.byte_low[set][i], tables.byte_high[set][i]);
         };
-        pair_classes = _mm256_or_si256(pair_classes,
+        byte_classes = _mm256_or_si256(byte_classes,
                                        _mm256_and_si256(_mm256_and_si256(entries(0), entries(1)),
                                                         _mm256_and_si256(entries(2), entries(3))));
     }
@@ -64,7 +64,7 @@ template <int SETS>
     };
     return {mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
             mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('|'))), nonzero(delimiter_classes),
-            nonzero(pair_classes)};
+            nonzero(byte_classes)};
 }
 
 template <int SETS>
@@ -73,7 +73,7 @@ template <int SETS>
     const block_masks second = classify_32<SETS>(p + 32, tables);
     return block_masks{first.line_ends | second.line_ends << 32, first.bars | second.bars << 32,
                        first.delimiters | second.delimiters << 32,
-                       first.pairs | second.pairs << 32};
+                       first.may_start | second.may_start << 32};
 }
 
 }  // namespace
@@ -84,11 +84,11 @@ void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t e
     scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES), nibble_table(HIGH_NIBBLE_CLASSES), {}, {}};
     for (int set = 0; set < 2; ++set) {
         for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
-            tables.pair_low[set][i] = nibble_table(fingerprint.pairs[set].low[i]);
-            tables.pair_high[set][i] = nibble_table(fingerprint.pairs[set].high[i]);
+            tables.byte_low[set][i] = nibble_table(fingerprint.byte_tables[set].low[i]);
+            tables.byte_high[set][i] = nibble_table(fingerprint.byte_tables[set].high[i]);
         }
     }
-    scan_blocks_with_pair_sets(
+    scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
             __attribute__((always_inline)) { return classify<SETS>(p, tables); });

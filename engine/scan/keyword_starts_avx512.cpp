@@ -33,10 +33,10 @@ struct nibbles {
 // The lookup tables of one scan: the byte classes, and the typed words' first bytes.
 struct scan_tables {
     __m512i low, high;
-    __m512i pair_low[2][KEYWORD_BYTES_TESTED], pair_high[2][KEYWORD_BYTES_TESTED];
+    __m512i byte_low[2][KEYWORD_BYTES_TESTED], byte_high[2][KEYWORD_BYTES_TESTED];
 };
 
-// The masks of the 64 bytes at p, with SETS sets of pair tables. The pair tables have the
+// The masks of the 64 bytes at p, with SETS sets of byte tables. The byte tables have the
 // entries of both the byte and the byte with bit 5 set, so that the nibbles of the bytes
 // as they are serve every lookup.
 template <int SETS>
@@ -51,16 +51,16 @@ template <int SETS>
             _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits))));
     };
     // Each byte and the ones after it, against the typed words' first bytes.
-    std::uint64_t pairs = 0;
+    std::uint64_t may_start = 0;
     for (int set = 0; set < SETS; ++set) {
         const auto entries = [&](std::size_t i) {
-            return nibble_classes(at[i], tables.pair_low[set][i], tables.pair_high[set][i]);
+            return nibble_classes(at[i], tables.byte_low[set][i], tables.byte_high[set][i]);
         };
         const __m512i first_three = _mm512_ternarylogic_epi32(entries(0), entries(1), entries(2),
                                                               0x80);  // a & b & c
-        pairs |= _mm512_test_epi8_mask(first_three, entries(3));
+        may_start |= _mm512_test_epi8_mask(first_three, entries(3));
     }
-    return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
+    return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), may_start};
 }
 
 }  // namespace
@@ -71,11 +71,11 @@ void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t
     scan_tables tables{nibble_table(LOW_NIBBLE_CLASSES), nibble_table(HIGH_NIBBLE_CLASSES), {}, {}};
     for (int set = 0; set < 2; ++set) {
         for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
-            tables.pair_low[set][i] = nibble_table(fingerprint.pairs[set].low[i]);
-            tables.pair_high[set][i] = nibble_table(fingerprint.pairs[set].high[i]);
+            tables.byte_low[set][i] = nibble_table(fingerprint.byte_tables[set].low[i]);
+            tables.byte_high[set][i] = nibble_table(fingerprint.byte_tables[set].high[i]);
         }
     }
-    scan_blocks_with_pair_sets(
+    scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
             __attribute__((always_inline)) { return classify<SETS>(p, tables); });

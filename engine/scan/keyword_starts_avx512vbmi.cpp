@@ -34,11 +34,11 @@ constexpr byte_classes BYTE_CLASSES = [] {
     return classes;
 }();
 
-// The tables of one set of pair tables: the group bits of a keyword start's first bytes.
-struct pair_set {
+// The tables of one set of byte tables: the group bits of a keyword start's first bytes.
+struct table_set {
     byte_table at[4];
 };
-[[gnu::always_inline]] inline pair_set pair_set_of(const keyword_pair_tables& tables) {
+[[gnu::always_inline]] inline table_set table_set_of(const keyword_byte_tables& tables) {
     static_assert(KEYWORD_BYTES_TESTED == 4);
     return {{byte_table_of(tables.bytes[0]), byte_table_of(tables.bytes[1]),
              byte_table_of(tables.bytes[2]), byte_table_of(tables.bytes[3])}};
@@ -46,20 +46,21 @@ struct pair_set {
 
 // The group bits of the first three bytes of each start (`at`: the bytes from p, p + 1 ...),
 // and those of the fourth, to be put together.
-struct pair_entries {
+struct table_entries {
     __m512i first_three, fourth;
 };
-[[gnu::always_inline]] inline pair_entries entries_of(const pair_set& set, const __m512i (&at)[4]) {
+[[gnu::always_inline]] inline table_entries entries_of(const table_set& set,
+                                                       const __m512i (&at)[4]) {
     return {_mm512_ternarylogic_epi32(look_up(set.at[0], at[0]), look_up(set.at[1], at[1]),
                                       look_up(set.at[2], at[2]), 0x80),  // a & b & c
             look_up(set.at[3], at[3])};
 }
 
-// The masks of the 64 bytes at p, with SETS sets of pair tables. Bytes from 128 on share
-// the entries of bytes 0 to 127: the pair tables hold both, and the classes leave them out.
+// The masks of the 64 bytes at p, with SETS sets of byte tables. Bytes from 128 on share
+// the entries of bytes 0 to 127: the byte tables hold both, and the classes leave them out.
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify(const char* p, const byte_table& class_table,
-                                                   const pair_set (&sets)[2]) {
+                                                   const table_set (&sets)[2]) {
     const __m512i at[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1),
                            _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
     const __mmask64 ascii = _mm512_testn_epi8_mask(at[0], _mm512_set1_epi8(-128));
@@ -69,18 +70,18 @@ template <int SETS>
             _mm512_mask_test_epi8_mask(ascii, classes, _mm512_set1_epi8(static_cast<char>(bits))));
     };
     // Each byte and the ones after it, against the typed words' first bytes.
-    const pair_entries one = entries_of(sets[0], at);
-    __mmask64 pairs;
+    const table_entries one = entries_of(sets[0], at);
+    __mmask64 may_start;
     if constexpr (SETS == 1) {
-        pairs = _mm512_test_epi8_mask(one.first_three, one.fourth);
+        may_start = _mm512_test_epi8_mask(one.first_three, one.fourth);
     } else {
-        const pair_entries two = entries_of(sets[1], at);
+        const table_entries two = entries_of(sets[1], at);
         const __m512i both = _mm512_ternarylogic_epi32(
             two.first_three, two.fourth, _mm512_and_si512(one.first_three, one.fourth),
             0xEA);  // a & b | c
-        pairs = _mm512_test_epi8_mask(both, both);
+        may_start = _mm512_test_epi8_mask(both, both);
     }
-    return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), pairs};
+    return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), may_start};
 }
 
 }  // namespace
@@ -89,8 +90,9 @@ void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::si
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink) {
     const byte_table class_table = byte_table_of(BYTE_CLASSES.of);
-    const pair_set sets[2] = {pair_set_of(fingerprint.pairs[0]), pair_set_of(fingerprint.pairs[1])};
-    scan_blocks_with_pair_sets(
+    const table_set sets[2] = {table_set_of(fingerprint.byte_tables[0]),
+                               table_set_of(fingerprint.byte_tables[1])};
+    scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
             __attribute__((always_inline)) { return classify<SETS>(p, class_table, sets); });

@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "answering.h"
-#include "candidate_collection.h"
 #include "candidate_index.h"
-#include "candidates.h"
 #include "datafile.h"
 #include "datafile_entries.h"
 #include "keyword_starts.h"
+#include "line_candidates.h"
 #include "recording_edition.h"
-#include "reply.h"
 #include "temporary_directory.h"
 #include "word_by_word.h"
 
@@ -153,19 +151,9 @@ struct case_maker {
     }
 };
 
-using listed_answers = std::vector<std::pair<std::string, std::uint32_t>>;
-
-listed_answers listed_candidates() {
-    listed_answers list;
-    for_each_candidate_in_report_order(
-        [&](std::size_t, const candidate& c) { list.emplace_back(candidate_text(c), c.hits); });
-    release_candidates();
-    return list;
-}
-
-listed_answers collected(candidate_collector collect, std::string_view line) {
-    collect(line);
-    return listed_candidates();
+listed_answers collected(candidate_collector collect, const session& conversation,
+                         std::string_view line) {
+    return listed_candidates(collect(conversation.datafile.stream.get(), line));
 }
 
 // What the user sees of the line with debug mode on, and the next random number, which
@@ -176,10 +164,11 @@ struct exchange {
     bool operator==(const exchange&) const = default;
 };
 
-exchange handled(candidate_collector collect, std::string line, unsigned seed) {
+exchange handled(session& conversation, candidate_collector collect, std::string line,
+                 unsigned seed) {
     std::srand(seed);
     recorded_output.clear();
-    handle_line(line, collect);
+    handle_line(conversation, line, collect);
     return {recorded_output, std::rand()};
 }
 
@@ -227,34 +216,40 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
         case_maker make(seed);
         const std::string datafile = make.datafile();
         write_file(path, datafile);
-        use_datafile(path);
-        debug_mode = true;
+        session conversation = use_datafile(path);
+        conversation.debug_mode = true;
         for (int n = 0; n < 4; ++n) {
             const std::string line = make.typed_line();
             const std::string context = "seed " + std::to_string(seed) + ", line '" + line + "'";
             const std::string without_end =
                 line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
 
-            const listed_answers one_pass = collected(collect_candidates, without_end);
-            ASSERT_EQ(one_pass, collected(collect_candidates_word_by_word, without_end)) << context;
+            const listed_answers one_pass =
+                collected(collect_candidates, conversation, without_end);
+            ASSERT_EQ(one_pass,
+                      collected(collect_candidates_word_by_word, conversation, without_end))
+                << context;
             // Every scan this processor runs, each over the file whole and cut into parts
             // scanned side by side, as a large one would be.
             for (const instruction_set set : available_instruction_sets()) {
                 const std::string with_set = context + ", " + set_name(set);
                 ASSERT_TRUE(use_instruction_set(set));
-                ASSERT_EQ(collected(collect_candidates, without_end), one_pass) << with_set;
+                ASSERT_EQ(collected(collect_candidates, conversation, without_end), one_pass)
+                    << with_set;
                 for (const std::size_t parts : {2u, 3u, 8u}) {
-                    collect_candidates_in_parts(without_end, parts);
-                    ASSERT_EQ(listed_candidates(), one_pass)
+                    ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                                  conversation.datafile.stream.get(), without_end, parts)),
+                              one_pass)
                         << with_set << ", " << parts << " parts";
                     // The threads' lists merged, however few processors this test may use.
-                    collect_candidates_in_parts(without_end, parts,
-                                                part_scanning::one_after_another);
-                    ASSERT_EQ(listed_candidates(), one_pass)
+                    ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                                  conversation.datafile.stream.get(), without_end, parts,
+                                  part_scanning::one_after_another)),
+                              one_pass)
                         << with_set << ", " << parts << " parts one after another";
                 }
-                ASSERT_EQ(handled(collect_candidates, line, seed),
-                          handled(collect_candidates_word_by_word, line, seed))
+                ASSERT_EQ(handled(conversation, collect_candidates, line, seed),
+                          handled(conversation, collect_candidates_word_by_word, line, seed))
                     << with_set;
             }
             use_instruction_set(widest);
@@ -272,15 +267,15 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
     EXPECT_GT(lines_with_ties, 100u / SHARDS);
 }
 
-void collect_in_three_parts(std::string_view line) {
-    collect_candidates_in_parts(line, 3);
+line_candidates collect_in_three_parts(std::FILE* datafile, std::string_view line) {
+    return collect_candidates_in_parts(datafile, line, 3);
 }
-void collect_in_eight_parts(std::string_view line) {
-    collect_candidates_in_parts(line, 8);
+line_candidates collect_in_eight_parts(std::FILE* datafile, std::string_view line) {
+    return collect_candidates_in_parts(datafile, line, 8);
 }
 // Eight parts whose lists are merged even where only one processor may be used.
-void collect_in_eight_merged_parts(std::string_view line) {
-    collect_candidates_in_parts(line, 8, part_scanning::one_after_another);
+line_candidates collect_in_eight_merged_parts(std::FILE* datafile, std::string_view line) {
+    return collect_candidates_in_parts(datafile, line, 8, part_scanning::one_after_another);
 }
 
 // Thousands of tied answers, first reported by different words and spread over the file:
@@ -296,16 +291,17 @@ TEST(AnsweringEquivalence, ThousandsOfTiesDrawTheSameAnswer) {
         datafile += "Answer " + std::to_string(i) + "|" + keywords[rng() % 4] + "\n";
     }
     write_file(path, datafile);
-    use_datafile(path);
-    debug_mode = false;
+    session conversation = use_datafile(path);
     for (const std::string line : {"beta alpha\n", "gamma\n", "gamma beta alpha\n"}) {
         for (unsigned seed = 1; seed <= 20; ++seed) {
-            const exchange word_by_word = handled(collect_candidates_word_by_word, line, seed);
+            const exchange word_by_word =
+                handled(conversation, collect_candidates_word_by_word, line, seed);
             ASSERT_FALSE(word_by_word.output.empty());
             for (const candidate_collector collect :
                  {collect_candidates, collect_in_three_parts, collect_in_eight_parts,
                   collect_in_eight_merged_parts}) {
-                ASSERT_EQ(handled(collect, line, seed), word_by_word) << line << ", seed " << seed;
+                ASSERT_EQ(handled(conversation, collect, line, seed), word_by_word)
+                    << line << ", seed " << seed;
             }
         }
     }
@@ -333,20 +329,20 @@ TEST(AnsweringEquivalence, NoKeyOfTheAnswersHashChangesAnAnswer) {
         if (i % 7 == 0) datafile += answer + "|beta\n";  // more hits for some
     }
     write_file(path, datafile);
-    use_datafile(path);
-    debug_mode = true;
+    session conversation = use_datafile(path);
+    conversation.debug_mode = true;
     for (const std::string line : {"beta alpha\n", "alpha\n", "other beta\n"}) {
-        const exchange word_by_word = handled(collect_candidates_word_by_word, line, 5);
+        const exchange word_by_word =
+            handled(conversation, collect_candidates_word_by_word, line, 5);
         for (const answer_hash_key& key : {known, answer_hash_key{1, 2, 3}, drawn}) {
             use_answer_hash_key(key);
             for (const candidate_collector collect :
                  {collect_candidates, collect_in_three_parts, collect_in_eight_merged_parts}) {
-                ASSERT_EQ(handled(collect, line, 5), word_by_word) << line;
+                ASSERT_EQ(handled(conversation, collect, line, 5), word_by_word) << line;
             }
         }
     }
     use_answer_hash_key(drawn);
-    debug_mode = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AnsweringEquivalenceSeeds, testing::Range(0u, SHARDS),
