@@ -31,7 +31,7 @@ namespace {
 // before the threads start.
 struct part_buffer {
     struct free_block {
-        void operator()(void* block) const { std::free(block); }
+        void operator()(void* memory) const { std::free(memory); }
     };
     std::unique_ptr<void, free_block> block;
     datafile_read_buffer* buffer = nullptr;  // within `block`, aligned as it must be
