@@ -38,10 +38,9 @@ bool answer_line(session& conversation, std::string& line, candidate_collector c
     follow_datafile_name(conversation.datafile);  // when it fails, the file still open answers
     if (!line.empty() && line.back() == '\n') line.pop_back();
     const std::string reply = reply_to(conversation, line, collect);
-    give_back_free_memory();  // the candidates are gone
-    if (reply.empty()) return false;
-    ui_write(reply);
-    return true;
+    if (!reply.empty()) ui_write(reply);
+    give_back_free_memory();  // the candidates are gone; the reply is out first
+    return !reply.empty();
 }
 
 void handle_line(session& conversation, std::string& line, candidate_collector collect) {
