@@ -136,10 +136,9 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
                                  std::optional<std::size_t> parts, part_scanning how) {
     line_candidates candidates = start_line_candidates();
     // The words, the threads' lists and the merge's sums take tens of kilobytes: on the heap,
-    // so that a line is answered within a small stack.
+    // so that a line is answered within a small stack, and the lists of all threads only
+    // for a line that has threads.
     const auto words_made = std::make_unique<line_words>();
-    const auto scans_made = std::make_unique<thread_scans>();
-    const auto merge_made = std::make_unique<after_merge>();
     const line_words& words = *words_made;
     words_of_line(line, *words_made);
     if (words.words.empty()) return candidates;
@@ -152,10 +151,13 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
                                     : std::min(part_count, MAX_PART_THREADS);
     if (threads > 1) {
         part_plan plan{fd, size, part_count, threads, how};
-        if (std::optional<line_candidates> merged =
-                collect_side_by_side(*scans_made, *merge_made, plan, words)) {
-            return std::move(*merged);
-        }
+        std::optional<line_candidates> merged;
+        {
+            const auto scans = std::make_unique<thread_scans>();
+            const auto sums = std::make_unique<after_merge>();
+            merged = collect_side_by_side(*scans, *sums, plan, words);
+        }  // the threads' lists are gone before one thread may need their memory
+        if (merged) return std::move(*merged);
         // The threads' memory could not be had: the whole file on this thread, which needs
         // only one list, one index and one read buffer.
         release_part_thread_stacks();
@@ -163,7 +165,8 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
             made = part_buffer{};
     }
     part_plan alone{fd, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
-    collect_on_one_thread(candidates, (*scans_made)[0], alone, words);
+    const auto scan = std::make_unique<thread_scan>();
+    collect_on_one_thread(candidates, *scan, alone, words);
     return candidates;
 }
 
