@@ -134,5 +134,22 @@ std::vector<hostile_case> hostile_surroundings_cases() {
             .adjust = limit.adjust,
         });
     }
+    // Too little even for one thread: then, and only then, the line ends the program with
+    // the message, as the program's own shutdown does. The line before it is answered.
+    cases.push_back({
+        .name = "AddressSpaceTooSmallForTheLine",
+        .input = "needle\neverybody\nneedle\n",
+        .output = answered("needle\n", "Found") + ">everybody\n>> Oops, no memory... \n\n",
+        .replace_datafile =
+            [](const fs::path& path) {
+                std::string text;
+                for (int i = 0; i < 400000; ++i) {
+                    text += "Hello everybody, this is answer number " + std::to_string(i) +
+                            ".|everybody\n";
+                }
+                write_file(path.string(), text + "Found|needle\n");
+            },
+        .adjust = [](program_options& o) { o.address_space_limit = 20u << 20; },
+    });
     return cases;
 }
