@@ -112,6 +112,19 @@ void report(const char* what, const std::vector<counted_answer>& got) {
 
 }  // namespace
 
+// Once: which scans this processor lacks and so are not fuzzed here, named in the log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
+                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+        if (!instruction_set_available(set)) {
+            std::fprintf(stderr,
+                         "answering_fuzzer: the %s scan is not on this processor: skipped\n",
+                         instruction_set_name(set));
+        }
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const temporary_directory directory;
     static const std::string path = directory.file("quazzle.dat");
@@ -144,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stream, line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
             part_scanning::one_after_another));
         if (one_pass != model || in_parts != model) {
-            std::fprintf(stderr, "instruction set %d\n", static_cast<int>(set));
+            std::fprintf(stderr, "the %s scan\n", instruction_set_name(set));
             report("one pass", one_pass);
             report("one pass in parts", in_parts);
             report("model", model);

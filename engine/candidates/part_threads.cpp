@@ -72,6 +72,17 @@ void use_one_memory_arena() {
 #endif
 }
 
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+    // The working set, what an ordinary line needs, is kept at the top of the heap, so that
+    // the next line neither grows the heap nor faults pages in again: trimming after every
+    // line made 500 lines on a 1 MB datafile take 10% longer. Asking costs a walk over the
+    // arena's free chunks, a few microseconds.
+    constexpr std::size_t WORKING_SET = std::size_t{2} << 20;
+    if (mallinfo2().fordblks > 2 * WORKING_SET) malloc_trim(WORKING_SET);
+#endif
+}
+
 void start_each_part_thread(part_threads& threads, std::size_t count) {
     // Before any of them starts: the stacks of threads 0 to count - 1 not mapped yet.
     for (std::size_t i = 0; i < count && i < MAX_PART_THREADS; ++i)

@@ -28,6 +28,11 @@ inline constexpr std::size_t MAX_PART_THREADS = 32;
 // memory of its own.
 void use_one_memory_arena();
 
+// Gives the memory that a line freed back to the system, but for a small working set: the
+// heap grows in those large steps, and freed pages would stay with the program while it
+// waits for the next line.
+void give_back_free_memory();
+
 // The threads of one scan: thread i (from 0) runs work(i).
 struct part_threads {
     struct thread {

@@ -1,5 +1,11 @@
 #include "keyword_starts.h"
 
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "keyword_starts_kernel.h"
 
 namespace {
@@ -90,21 +96,58 @@ keyword_start_scan scan_of(instruction_set set) {
     return scan_keyword_starts_sse2;
 }
 
-// The widest available, once at start-up.
+// The scans by the names that QUAZZLE_SCAN takes, the widest first.
+struct named_scan {
+    instruction_set set;
+    const char* name;
+};
+constexpr named_scan SCAN_NAMES[] = {
+    {instruction_set::avx512vbmi, "avx512vbmi"},
+    {instruction_set::avx512, "avx512"},
+    {instruction_set::avx2, "avx2"},
+    {instruction_set::sse2, "sse2"},
+};
+
+// Once at start-up: the scan that QUAZZLE_SCAN names, where this processor runs it, so that
+// the scans can be compared outside the tests; otherwise the widest available, and a line on
+// standard error says why the one named is not used.
 keyword_start_scan chosen_at_start_up() {
-    for (const instruction_set set :
-         {instruction_set::avx512vbmi, instruction_set::avx512, instruction_set::avx2}) {
-        if (instruction_set_available(set)) {
-            set_in_use = set;
-            return scan_of(set);
+    for (const named_scan& scan : SCAN_NAMES) {
+        if (instruction_set_available(scan.set)) {
+            set_in_use = scan.set;
+            break;
         }
     }
-    return scan_keyword_starts_sse2;
+    const char* const named = std::getenv("QUAZZLE_SCAN");
+    if (!named || !*named) return scan_of(set_in_use);
+    for (const named_scan& scan : SCAN_NAMES) {
+        if (std::strcmp(named, scan.name) != 0) continue;
+        if (instruction_set_available(scan.set)) {
+            set_in_use = scan.set;
+        } else {
+            std::fprintf(stderr,
+                         "%s: QUAZZLE_SCAN=%s: not on this processor; the %s scan is used\n",
+                         program_invocation_short_name, named, instruction_set_name(set_in_use));
+        }
+        return scan_of(set_in_use);
+    }
+    std::fprintf(stderr,
+                 "%s: QUAZZLE_SCAN=%s: no such scan (avx512vbmi, avx512, avx2, sse2); the %s "
+                 "scan is used\n",
+                 program_invocation_short_name, named, instruction_set_name(set_in_use));
+    return scan_of(set_in_use);
 }
 
 }  // namespace
 
 keyword_start_scan scan_keyword_starts = chosen_at_start_up();
+
+const char* instruction_set_name(instruction_set set) {
+    for (const named_scan& scan : SCAN_NAMES) {
+        if (scan.set == set) return scan.name;
+    }
+    return "?";
+}
 
 bool use_instruction_set(instruction_set set) {
     if (!instruction_set_available(set)) return false;

@@ -89,8 +89,13 @@ void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::si
 // Whether this processor (and its operating system) runs the instruction set.
 bool instruction_set_available(instruction_set set);
 
-// The scan that answering uses: the widest available, chosen at start-up. The tests and the
-// fuzzer put each available one in its place in turn; false when `set` is not available.
+// The scan that answering uses: the widest available, chosen at start-up, or the one that
+// the environment variable QUAZZLE_SCAN names where the processor runs it. The tests and
+// the fuzzer put each available one in its place in turn; false when `set` is not
+// available.
 bool use_instruction_set(instruction_set set);
 instruction_set instruction_set_in_use();
+
+// The name of the scan with the instruction set, as QUAZZLE_SCAN takes it ("avx2").
+const char* instruction_set_name(instruction_set set);
 extern keyword_start_scan scan_keyword_starts;

@@ -7,6 +7,7 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "line_candidates.h"
+#include "part_threads.h"
 #include "reply.h"
 #include "start_and_end.h"
 #include "words.h"
@@ -37,6 +38,7 @@ bool answer_line(session& conversation, std::string& line, candidate_collector c
     follow_datafile_name(conversation.datafile);  // when it fails, the file still open answers
     if (!line.empty() && line.back() == '\n') line.pop_back();
     const std::string reply = reply_to(conversation, line, collect);
+    give_back_free_memory();  // the candidates are gone
     if (reply.empty()) return false;
     ui_write(reply);
     return true;

@@ -195,9 +195,56 @@ std::string set_name(instruction_set set) {
     return "?";
 }
 
+// The widest, unless QUAZZLE_SCAN names another that the processor runs.
 TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
-    EXPECT_EQ(instruction_set_in_use(), available_instruction_sets().back());
+    instruction_set expected = available_instruction_sets().back();
+    const char* const named = std::getenv("QUAZZLE_SCAN");
+    for (const instruction_set set : available_instruction_sets()) {
+        if (named && std::string(instruction_set_name(set)) == named) expected = set;
+    }
+    EXPECT_EQ(instruction_set_in_use(), expected);
 }
+
+// Each scan the program has, on its own: run on generated datafiles whole and in parts, or,
+// where the processor lacks it, skipped with its name in the test log.
+class EveryScanPath : public testing::TestWithParam<instruction_set> {};
+
+TEST_P(EveryScanPath, GivesWhatWordByWordGivesOrIsSkippedByName) {
+    const instruction_set set = GetParam();
+    if (!instruction_set_available(set)) {
+        GTEST_SKIP() << "the " << set_name(set) << " scan is not on this processor: not tested";
+    }
+    const instruction_set before = instruction_set_in_use();
+    ASSERT_TRUE(use_instruction_set(set));
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    for (unsigned seed = 1001; seed <= 1050; ++seed) {
+        case_maker make(seed);
+        write_file(path, make.datafile());
+        const session conversation = use_datafile(path);
+        std::FILE* const stream = conversation.datafile.stream.get();
+        for (int n = 0; n < 4; ++n) {
+            std::string line = make.typed_line();
+            if (line.ends_with('\n')) line.pop_back();
+            const listed_answers expected =
+                listed_candidates(collect_candidates_word_by_word(stream, line));
+            ASSERT_EQ(listed_candidates(collect_candidates(stream, line)), expected)
+                << "seed " << seed << ", line '" << line << "'";
+            ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                          stream, line, 3, part_scanning::one_after_another)),
+                      expected)
+                << "seed " << seed << ", line '" << line << "', 3 parts";
+        }
+    }
+    use_instruction_set(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, EveryScanPath,
+                         testing::Values(instruction_set::sse2, instruction_set::avx2,
+                                         instruction_set::avx512, instruction_set::avx512vbmi),
+                         [](const testing::TestParamInfo<instruction_set>& scan) {
+                             return std::string(instruction_set_name(scan.param));
+                         });
 
 // The 300 seeds run in shards of consecutive seeds, each a test of its own, so that ctest
 // runs them side by side.

@@ -27,18 +27,6 @@ program_result run_with_steps(const hostile_case& c, const std::string& program,
     return finish_program(*running);
 }
 
-// Whether the program runs under Valgrind or was built with a sanitizer.
-bool running_under_a_checker() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return !program_wrapper().empty();
-}
-
 }  // namespace
 
 void run_case(const hostile_case& c, const std::string& program, std::optional<uid_t> user) {

@@ -18,6 +18,19 @@ inline constexpr uid_t UNPRIVILEGED = 65534;
 // blanks; none when it is not set.
 std::vector<std::string> program_wrapper();
 
+// Whether the programs run under Valgrind (a wrapper) or were built, like this test, with a
+// sanitizer: then they need far more memory and stack, and their memory is not glibc's.
+inline bool running_under_a_checker() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return !program_wrapper().empty();
+}
+
 // How the child is set up before the program starts. It always starts with the default
 // action for SIGPIPE, which a test program ignores.
 struct child_setup {
