@@ -33,7 +33,7 @@ namespace {
 // start: 1.7 MiB more resident for a line on fifteen threads, and the time to clear it.
 struct part_buffer {
     struct unmap {
-        void operator()(datafile_read_buffer* buffer) const { munmap(buffer, sizeof *buffer); }
+        void operator()(datafile_read_buffer* mapped) const { munmap(mapped, sizeof *mapped); }
     };
     std::unique_ptr<datafile_read_buffer, unmap> buffer;
 };
