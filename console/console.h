@@ -9,6 +9,9 @@
 
 // ---- State: one set per process ----
 
+// Globals, because curses keeps one screen per process and the console's operations, as
+// the carried console API has them, take no context.
+
 // Every operation except console_start and console_end starts the console first when it
 // has not been started; every operation that changes the screen or the cursor refreshes.
 
@@ -29,16 +32,6 @@ inline constexpr int CONSOLE_FORMATTED_SIZE = 1024;
 
 // ---- Start, windows and output ----
 
-// What console_get_info reports, 11 bytes, each modulo 256.
-struct console_info {
-    std::uint8_t left, top, right, bottom;   // the edges that defined the window
-    std::uint8_t attribute;                  // background * 16 + foreground (stored colours)
-    std::uint8_t normal_attribute;           // low 8 bits of console_saved_attributes
-    std::uint8_t mode;                       // always 3
-    std::uint8_t height, width;              // inclusive sizes of the request
-    std::uint8_t cursor_column, cursor_row;  // 1-based, in the window
-};
-
 // Width and height of the window a request makes: the far edge counts only for a window
 // that starts in column or row 1.
 struct console_window_size {
@@ -46,10 +39,13 @@ struct console_window_size {
     int height;
 };
 console_window_size console_rectangle(int left, int top, int right, int bottom);
-// The record's window fields (left, top, right, bottom, mode, height, width) for a window
-// whose top-left cell is at column left, row top, of the given real size: right and bottom
-// are the edges that request it by the rule above.
-console_info console_window_info(int left, int top, int width, int height);
+
+// The warning written to standard error at the start on a terminal without colours.
+inline constexpr const char* CONSOLE_COLOUR_WARNING =
+    "Attention: A color terminal may be required to run this application !\n";
+// Set at the start when the terminal shows no colours: the attribute bytes with a
+// background then show in reverse video, as on a monochrome PC screen.
+extern int console_without_colours;
 
 // Sets the program's locale from the environment (setlocale(LC_ALL, "")), so that UTF-8
 // text is written and read as the characters it encodes, then starts curses raw, without
@@ -72,24 +68,31 @@ int console_cursor_row();
 // Output wraps at the window's right edge; a line feed clears the rest of the row; the
 // window scrolls from its last row and when its bottom-right cell is written.
 int console_write_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int console_write_text(const char* text);
-int console_write_char(int ch);
-int console_clear_to_line_end();
-int console_insert_line();
-int console_delete_line();
-void console_get_info(console_info& record);
 
 // ---- The whole screen: repaint, size changes, the terminal's foreground ----
 
-// The screen the console's callers draw on; a terminal smaller than this cannot show it.
+// The screen the console's callers draw on. Its last row is only ever written by a
+// closing line feed, so a terminal one row shorter still shows it; a smaller one cannot.
 inline constexpr int CONSOLE_COLUMNS = 80;
 inline constexpr int CONSOLE_ROWS = 25;
+inline constexpr int CONSOLE_MINIMUM_ROWS = CONSOLE_ROWS - 1;
 
-// Set while the terminal is smaller than CONSOLE_COLUMNS x CONSOLE_ROWS: a notice that
-// names the size needed is shown instead of the screen, and keys are not taken. Every
-// change of the terminal's size is dealt with by the key reads; the screen, which the
-// console keeps whole, is painted anew as soon as it fits again. A size change is no key.
+// Set while the terminal is smaller than CONSOLE_COLUMNS x CONSOLE_MINIMUM_ROWS: a notice
+// that names the size needed and the size found is shown instead of the screen, and the
+// keys typed meanwhile wait. Every change of the terminal's size is dealt with by the key
+// reads; the screen, which the console keeps whole, is painted anew as soon as it fits
+// again. A size change is no key.
 extern int console_too_small;
+
+// The rows of the screen the terminal shows now: CONSOLE_ROWS, or one fewer on a terminal
+// of CONSOLE_MINIMUM_ROWS rows.
+int console_screen_rows();
+
+// Suspends the program as the terminal's suspend key does in other programs: the terminal
+// is given back in its own modes and the program's job stops; when it goes on, the screen
+// is painted anew. False, doing nothing, when the program was started with suspending
+// ignored.
+bool console_suspend();
 
 // Paints the whole screen anew from what the console holds, as after the terminal was
 // cleared by something else (Ctrl-L in other programs).
@@ -121,41 +124,14 @@ attr_t console_attribute_word(int attribute);
 void console_apply_attribute(int attribute);
 void console_set_foreground(int colour);
 void console_set_background(int colour);
-void console_set_attribute(int attribute);
-void console_bright();
-void console_dim();
-void console_normal_attributes();
 
 // ---- Input ----
 
-// Counted line buffer: byte 0 the maximum, byte 1 the count read, the text from byte 2.
-struct console_counted_line {
-    unsigned char maximum;
-    unsigned char count;
-    char text[258];
-};
-
-// Typed characters are echoed at the current window's cursor; the erase key (and
-// Backspace, Delete, cursor left) takes back the last one, the kill key the whole line.
-// Return ends a line and is neither stored nor echoed. In a UTF-8 locale a typed character
-// is stored as the bytes that encode it and shown as itself; a line's maximum counts bytes,
-// and a character that would not fit is refused whole.
-//
 // Key codes: a character's code (in a UTF-8 locale its Unicode value; for bytes that do not
 // decode, the first byte), a curses KEY_ code for cursor and function keys, 0 for no key or
 // a failed read. The console runs curses raw and without newline translation, so Return
 // gives 13 and Ctrl-C gives 3. A NUL is refused in a line; a resize is no key.
 
-// Reads one line of at most buffer.maximum bytes; sets buffer.count and the text with its
-// NUL from buffer.text, and returns buffer.text. When the input ends first (see
-// console_input_ended) the text is what was typed until then.
-char* console_read_counted_line(console_counted_line& buffer);
-// Reads one line of at most 1023 bytes and scans it with vsscanf: the scanner's result, or
-// -1 when the input ended before Return.
-int console_read_formatted(const char* format, ...) __attribute__((format(scanf, 1, 2)));
-// Waits for one key and echoes it as curses echoes: control characters as ^X, Return takes
-// the cursor to column 1; keys with a curses code are not echoed.
-int console_read_key_echo();
 // Takes a key if one comes within CONSOLE_POLL_WAIT_MS, without echo; the key is consumed.
 // The short wait keeps a loop of polls from keeping a processor busy.
 int console_poll_key();

@@ -50,6 +50,9 @@ attr_t console_attribute_word(int attribute) {
         default:
             break;
     }
+    // Without colours a background would not show at all; a monochrome screen shows it as
+    // reverse video.
+    if (console_without_colours && background != 0) modes |= A_REVERSE;
     return modes | static_cast<attr_t>(COLOR_PAIR(console_colour_pair(foreground, background)));
 }
 
@@ -67,24 +70,4 @@ void console_set_background(int colour) {
     console_ensure_started();
     console_background = colour;
     console_apply_attribute(colour * 16 + console_foreground);
-}
-
-void console_set_attribute(int attribute) {
-    console_ensure_started();
-    console_apply_attribute(attribute);
-}
-
-void console_bright() {
-    console_set_foreground(15);
-    console_set_background(0);
-}
-
-void console_dim() {
-    console_set_background(0);
-    console_set_foreground(8);
-}
-
-void console_normal_attributes() {
-    console_ensure_started();
-    wattrset(console_window, static_cast<int>(console_saved_attributes));
 }

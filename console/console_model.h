@@ -17,3 +17,12 @@ void console_catch_resizes();
 // Deals with a change of the terminal's size that came since the last call: repaints the
 // screen, or shows the too-small notice. Returns whether there was one.
 bool console_take_resize();
+
+// Installs the console's handler of SIGCONT, which comes when the program goes on after it
+// was stopped from anywhere (Ctrl-Z, or a stop signal sent from elsewhere).
+void console_catch_continuations();
+
+// Deals with a continuation that came since the last call: takes the terminal's modes
+// again and repaints the screen, when the program is the terminal's foreground. Returns
+// whether there was one.
+bool console_take_continuation();

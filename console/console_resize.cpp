@@ -48,17 +48,24 @@ int collect_output(int c) {
     return c;
 }
 
-// The longest notice that fits on one row of the terminal; each names the size needed.
-const char* too_small_notice(int width) {
-    static const char* const notices[] = {
-        "The terminal is too small: please make it at least 80x25.",
-        "Too small: make it at least 80x25",
-        "Needs 80x25",
+std::string size_text(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The longest notice that fits on one row of the terminal; each names the size needed,
+// and all but the shortest the size found.
+std::string too_small_notice(terminal_size size) {
+    const std::string needed = size_text(CONSOLE_COLUMNS, CONSOLE_MINIMUM_ROWS);
+    const std::string found = size_text(size.width, size.height);
+    const std::string notices[] = {
+        "The screen needs at least " + needed + "; this terminal is " + found + ".",
+        "Needs " + needed + "; this is " + found,
+        "Needs " + needed,
     };
-    for (const char* notice : notices) {
-        if (static_cast<int>(std::char_traits<char>::length(notice)) < width) return notice;
+    for (const std::string& notice : notices) {
+        if (static_cast<int>(notice.size()) < size.width) return notice;
     }
-    return "80x25";
+    return needed;
 }
 
 // Written past curses, whose idea of the terminal's size is the old one; the repaint that
@@ -68,7 +75,7 @@ void show_too_small_notice(terminal_size size) {
     terminal_output = &output;
     if (clear_screen != nullptr) tputs(clear_screen, size.height, collect_output);
     terminal_output = nullptr;
-    output += std::string(too_small_notice(size.width)).substr(0, size.width);
+    output += too_small_notice(size).substr(0, static_cast<std::size_t>(size.width));
     for (std::size_t done = 0; done < output.size();) {
         const ssize_t written = write(STDOUT_FILENO, output.data() + done, output.size() - done);
         if (written <= 0) break;
@@ -78,7 +85,7 @@ void show_too_small_notice(terminal_size size) {
 
 // Curses resizes every window that reaches the edges of the old screen, the current
 // window among them; the current window is made anew instead, with its old rectangle,
-// cursor and attributes.
+// cursor and attributes, cut to the new screen where the screen lost its last row.
 void give_curses_the_size(terminal_size size) {
     int top = 0, left = 0, window_height = 0, window_width = 0, row = 0, column = 0;
     getparyx(console_window, top, left);
@@ -89,10 +96,11 @@ void give_curses_the_size(terminal_size size) {
     wattr_get(console_window, &attributes, &pair, nullptr);
     delwin(console_window);
     resizeterm(size.height, size.width);
+    window_height = std::min(window_height, getmaxy(console_screen) - top);
     console_window = derwin(console_screen, window_height, window_width, top, left);
     console_prepare_window(console_window);
     wattr_set(console_window, attributes, pair, nullptr);
-    wmove(console_window, row, column);
+    wmove(console_window, std::min(row, window_height - 1), column);
 }
 
 }  // namespace
@@ -109,7 +117,7 @@ bool console_take_resize() {
     if (!size_changed) return false;
     size_changed = 0;
     const terminal_size size = current_size();
-    if (size.width < CONSOLE_COLUMNS || size.height < CONSOLE_ROWS) {
+    if (size.width < CONSOLE_COLUMNS || size.height < CONSOLE_MINIMUM_ROWS) {
         console_too_small = 1;
         show_too_small_notice(size);
         return true;
@@ -118,6 +126,11 @@ bool console_take_resize() {
     if (size.width != COLS || size.height != LINES) give_curses_the_size(size);
     console_repaint();
     return true;
+}
+
+int console_screen_rows() {
+    console_ensure_started();
+    return std::min(getmaxy(console_screen), CONSOLE_ROWS);
 }
 
 void console_show_screen() {

@@ -10,11 +10,13 @@
 #include <cstdio>
 
 #include "console.h"
+#include "console_keys.h"
 #include "console_model.h"
 
 int console_started = 0;
 WINDOW* console_window = nullptr;
 std::uint32_t console_saved_attributes = 0;
+int console_without_colours = 0;
 WINDOW* console_screen = nullptr;
 
 void console_prepare_window(WINDOW* window) {
@@ -28,26 +30,13 @@ console_window_size console_rectangle(int left, int top, int right, int bottom) 
     return {right - left + (left == 1 ? 1 : 0), bottom - top + (top == 1 ? 1 : 0)};
 }
 
-console_info console_window_info(int left, int top, int width, int height) {
-    console_info record{};
-    const int right = left + width - (left == 1 ? 1 : 0);
-    const int bottom = top + height - (top == 1 ? 1 : 0);
-    record.left = static_cast<std::uint8_t>(left);
-    record.top = static_cast<std::uint8_t>(top);
-    record.right = static_cast<std::uint8_t>(right);
-    record.bottom = static_cast<std::uint8_t>(bottom);
-    record.mode = 3;
-    record.height = static_cast<std::uint8_t>(record.bottom - record.top + 1);
-    record.width = static_cast<std::uint8_t>(record.right - record.left + 1);
-    return record;
-}
-
 void console_start() {
     console_started = 1;
     // Multibyte text (UTF-8) is shown and read as the characters it encodes only when the
     // program runs in the user's locale.
     std::setlocale(LC_ALL, "");
     console_catch_resizes();
+    console_catch_continuations();
     initscr();
     start_color();
     // Pair 0 is the terminal's own default colours, not an assumed white on black, so that
@@ -57,13 +46,14 @@ void console_start() {
     nonl();
     raw();
     if (!has_colors()) {
-        std::fprintf(stderr,
-                     "Attention: A color terminal may be required to run this application !\n");
+        console_without_colours = 1;
+        std::fprintf(stderr, "%s", CONSOLE_COLOUR_WARNING);
     }
     noecho();
     console_screen = newwin(0, 0, 0, 0);
     console_window = derwin(console_screen, getmaxy(console_screen), getmaxx(console_screen), 0, 0);
     console_prepare_window(console_window);
+    console_learn_key_sequences();
     console_set_up_colour_pairs();
     console_background = 0;
     console_set_foreground(7);
@@ -127,45 +117,4 @@ int console_write_formatted(const char* format, ...) {
     int result = waddnstr(console_window, text, -1);
     wrefresh(console_window);
     return result;
-}
-
-int console_write_text(const char* text) {
-    console_ensure_started();
-    waddnstr(console_window, text, -1);
-    return wrefresh(console_window);
-}
-
-int console_write_char(int ch) {
-    console_ensure_started();
-    if (waddch(console_window, static_cast<chtype>(ch)) == ERR) return 0;
-    wrefresh(console_window);
-    return ch;
-}
-
-int console_clear_to_line_end() {
-    console_ensure_started();
-    wclrtoeol(console_window);
-    return wrefresh(console_window);
-}
-
-int console_insert_line() {
-    console_ensure_started();
-    winsdelln(console_window, 1);
-    return wrefresh(console_window);
-}
-
-int console_delete_line() {
-    console_ensure_started();
-    winsdelln(console_window, -1);
-    return wrefresh(console_window);
-}
-
-void console_get_info(console_info& record) {
-    console_ensure_started();
-    record = console_window_info(getbegx(console_window) + 1, getbegy(console_window) + 1,
-                                 getmaxx(console_window), getmaxy(console_window));
-    record.attribute = static_cast<std::uint8_t>(console_background * 16 + console_foreground);
-    record.normal_attribute = static_cast<std::uint8_t>(console_saved_attributes & 0xFF);
-    record.cursor_column = static_cast<std::uint8_t>(getcurx(console_window) + 1);
-    record.cursor_row = static_cast<std::uint8_t>(getcury(console_window) + 1);
 }

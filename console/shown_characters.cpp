@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
 namespace {
 
@@ -27,7 +28,14 @@ std::size_t character_length(std::string_view text, wchar_t& character) {
 }
 
 shown_character shown_as(std::string_view bytes, std::wstring shown, int width) {
-    return {std::string(bytes), std::move(shown), width};
+    return {std::string(bytes), std::move(shown), width, false};
+}
+
+// Curses keeps a base character and up to four marks in one cell.
+constexpr std::size_t CELL_CHARACTERS = 5;
+
+bool is_mark(wchar_t character) {
+    return wcwidth(character) == 0 && iswprint(static_cast<wint_t>(character));
 }
 
 shown_character unreadable(std::string_view bytes) {
@@ -36,8 +44,10 @@ shown_character unreadable(std::string_view bytes) {
 
 shown_character shown_decoded(std::string_view bytes, wchar_t character) {
     const int width = wcwidth(character);
-    if (width < 1) return unreadable(bytes);  // a combining mark or another control
-    return shown_as(bytes, std::wstring(1, character), width);
+    if (width < 1) return unreadable(bytes);  // a mark with nothing to join, or a control
+    shown_character shown = shown_as(bytes, std::wstring(1, character), width);
+    shown.as_itself = true;
+    return shown;
 }
 
 // One character from the start of the text; at least one byte is taken.
@@ -48,7 +58,10 @@ shown_character first_character(std::string_view text) {
     }
     if (!multibyte_locale()) {
         if (!std::isprint(byte)) return unreadable(text.substr(0, 1));
-        return shown_as(text.substr(0, 1), std::wstring(1, static_cast<wchar_t>(btowc(byte))), 1);
+        shown_character shown =
+            shown_as(text.substr(0, 1), std::wstring(1, static_cast<wchar_t>(btowc(byte))), 1);
+        shown.as_itself = true;
+        return shown;
     }
     wchar_t character = 0;
     const std::size_t length = character_length(text, character);
@@ -65,9 +78,31 @@ shown_character console_shown_key(std::string_view bytes) {
     return unreadable(bytes);  // an unfinished character typed: kept whole, shown once
 }
 
+bool console_is_combining_mark(std::string_view bytes) {
+    if (!multibyte_locale() || bytes.empty()) return false;
+    wchar_t character = 0;
+    return character_length(bytes, character) == bytes.size() && is_mark(character);
+}
+
+bool console_join_mark(shown_character& base, std::string_view mark) {
+    if (!base.as_itself) return false;
+    wchar_t character = 0;
+    character_length(mark, character);
+    base.bytes += mark;
+    if (base.shown.size() < CELL_CHARACTERS) base.shown += character;
+    return true;
+}
+
 std::vector<shown_character> console_shown_characters(std::string_view text) {
     std::vector<shown_character> characters;
     while (!text.empty()) {
+        wchar_t character = 0;
+        const std::size_t length = multibyte_locale() ? character_length(text, character) : 0;
+        if (length > 0 && is_mark(character) && !characters.empty() &&
+            console_join_mark(characters.back(), text.substr(0, length))) {
+            text.remove_prefix(length);
+            continue;
+        }
         characters.push_back(first_character(text));
         text.remove_prefix(characters.back().bytes.size());
     }
@@ -100,12 +135,5 @@ std::string console_readable_text(std::string_view text) {
 
 std::size_t console_character_count(std::string_view text) {
     if (!multibyte_locale()) return text.size();
-    std::size_t count = 0;
-    while (!text.empty()) {
-        wchar_t character = 0;
-        const std::size_t length = character_length(text, character);
-        text.remove_prefix(length == 0 ? 1 : length);
-        ++count;
-    }
-    return count;
+    return console_shown_characters(text).size();
 }

@@ -10,16 +10,26 @@
 #include <vector>
 
 struct shown_character {
-    std::string bytes;   // as typed or stored
-    std::wstring shown;  // what the screen shows for it
-    int width = 1;       // the cells that takes
+    std::string bytes;       // as typed or stored, combining marks that joined it included
+    std::wstring shown;      // what the screen shows for it
+    int width = 1;           // the cells that takes
+    bool as_itself = false;  // shown as the character it is (not as ^X or a mark for bytes)
 };
 
 // The bytes of one typed key, taken as one character.
 shown_character console_shown_key(std::string_view bytes);
 
+// Whether the bytes are one combining mark (an accent typed after its letter, which takes no
+// cell of its own).
+bool console_is_combining_mark(std::string_view bytes);
+
+// Joins a combining mark to the character before it, which then shows it in its own cell;
+// false, changing nothing, when that character is not shown as itself.
+bool console_join_mark(shown_character& base, std::string_view mark);
+
 // The text split into characters: whole characters in a multibyte locale (UTF-8), each
-// byte that does not decode a character of its own; every byte in a single-byte locale.
+// byte that does not decode a character of its own, a combining mark joined to the
+// character before it; every byte in a single-byte locale.
 std::vector<shown_character> console_shown_characters(std::string_view text);
 
 // What the characters show, as text in the locale's encoding.
@@ -29,5 +39,6 @@ std::string console_shown_text(const std::vector<shown_character>& characters);
 // multibyte locale the text unchanged.
 std::string console_readable_text(std::string_view text);
 
-// How many characters the text holds, counted as console_shown_characters splits it.
+// How many characters the text holds, counted as console_shown_characters splits it (a
+// combining mark is part of its character).
 std::size_t console_character_count(std::string_view text);

@@ -1,32 +1,28 @@
 #include "input_history.h"
 
-#include <deque>
-
-namespace {
-
-std::deque<std::string> lines;  // oldest first
-std::size_t back = 0;           // lines back from the newest that are shown; 0: none
-
-}  // namespace
-
-void history_add(const std::string& line) {
-    if (line.empty() || (!lines.empty() && lines.back() == line)) return;
-    lines.push_back(line);
-    if (lines.size() > HISTORY_LINES) lines.pop_front();
+void history_add(input_history& history, const std::string& line) {
+    if (line.empty() || (!history.lines.empty() && history.lines.back() == line)) return;
+    history.lines.push_back(line);
+    if (history.lines.size() > HISTORY_LINES) history.lines.pop_front();
 }
 
-void history_start_line() {
-    back = 0;
+void history_start_line(input_history& history) {
+    history.back = 0;
+    history.edited.clear();
 }
 
-bool history_recall(int step, std::string& line) {
+bool history_recall(input_history& history, int step, std::string& line) {
+    const std::size_t from = history.back;
     if (step < 0) {
-        if (back >= lines.size()) return false;
-        ++back;
+        if (history.back >= history.lines.size()) return false;
+        ++history.back;
     } else {
-        if (back == 0) return false;
-        --back;
+        if (history.back == 0) return false;
+        --history.back;
     }
-    line = back == 0 ? std::string() : lines[lines.size() - back];
+    history.edited[from] = line;
+    const auto kept = history.edited.find(history.back);
+    line = kept != history.edited.end() ? kept->second
+                                        : history.lines[history.lines.size() - history.back];
     return true;
 }

@@ -12,9 +12,11 @@
 #include "console.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "empty_datafile_hint.h"
 #include "fatal_signals.h"
 #include "part_threads.h"
 #include "screen_layout.h"
+#include "screen_state.h"
 #include "start_and_end.h"
 #include "terminal_kind.h"
 #include "version.h"
@@ -29,12 +31,24 @@ void require_terminal_output() {
     std::exit(1);
 }
 
-// The layout needs the whole 80 x 25 screen.
+// The layout needs 80 columns and rows 1-24.
 void require_screen_size() {
-    if (COLS >= SCREEN_COLUMNS && LINES >= SCREEN_ROWS) return;
+    if (COLS >= SCREEN_COLUMNS && LINES >= INPUT_ROW) return;
+    const int columns = COLS, rows = LINES;
     ui_end_screen();
-    std::printf("Quazzle needs a terminal of at least 80 columns and 25 rows.\n");
+    std::fprintf(stderr, "Quazzle needs at least %dx%d; this terminal is %dx%d.\n", SCREEN_COLUMNS,
+                 INPUT_ROW, columns, rows);
     std::exit(1);
+}
+
+// On a terminal without colours the console's warning went to standard error, which the
+// screen now covers; the splash shows it too, on the top row, until the key is pressed.
+void show_colour_warning() {
+    if (!console_without_colours) return;
+    console_goto(1, 1);
+    std::string warning = CONSOLE_COLOUR_WARNING;
+    warning.pop_back();  // no line end: the row stays as it is below
+    ui_write(warning);
 }
 
 // Waits for the key that ends the splash; each poll waits a little for a key, so the
@@ -47,9 +61,7 @@ void wait_for_splash_key(session& conversation) {
     }
 }
 
-// Where on the conversation's last row the next exchange starts: after the text the engine
-// left there, so that an answer, which ends without a line end, stays on its row when
-// the exchange's line end scrolls it up.
+// Where on the conversation's last row the next exchange starts (see screen_state.h).
 int exchange_start_column() {
     if (current_area() != screen_area::conversation) return 1;
     if (console_cursor_row() != CONVERSATION_ROWS) return 1;
@@ -61,6 +73,8 @@ int exchange_start_column() {
 int main(int argc, char** argv) {
     use_one_memory_arena();
     handle_command_line(argc, argv, {"quazzle", FULLSCREEN_VERSION, FULLSCREEN_USAGE});
+    screen_state screen;
+    use_screen_state(screen);
     // A terminal that hangs up ends the input, and the program then ends as /quit does.
     std::signal(SIGHUP, SIG_IGN);
     ignore_file_size_signal();
@@ -70,6 +84,7 @@ int main(int argc, char** argv) {
     restore_terminal_on_fatal_signals();
     require_screen_size();
     console_clear();
+    show_colour_warning();
     use_area(screen_area::splash_box);
     show_splash(FULLSCREEN_VERSION);
     session conversation;  // no datafile yet: it is opened once the splash has had its key
@@ -78,8 +93,8 @@ int main(int argc, char** argv) {
     ui_clear_screen();
 
     use_area(screen_area::conversation);
-    show_banner();
-    int start_column = exchange_start_column();
+    if (empty_datafile_hint_due("quazzle.dat", show_banner())) ui_write(EMPTY_DATAFILE_HINT);
+    screen.exchange_column = exchange_start_column();
     use_area(screen_area::whole_screen);
     console_goto(1, INPUT_ROW);
 
@@ -91,8 +106,8 @@ int main(int argc, char** argv) {
         if (!ui_read_line(line)) shutdown(conversation);  // input has ended: as /quit
         ui_write("\n\n\n");                               // the input row is left blank
         use_area(screen_area::conversation);
-        console_goto(start_column, CONVERSATION_ROWS);
+        console_goto(screen.exchange_column, CONVERSATION_ROWS);
         handle_line(conversation, line);
-        start_column = exchange_start_column();
+        screen.exchange_column = exchange_start_column();
     }
 }

@@ -4,6 +4,7 @@
 
 namespace {
 
+// Which area the console's one current window is: global as the console's window is.
 screen_area current = screen_area::whole_screen;
 
 struct rectangle {
@@ -22,10 +23,14 @@ rectangle rectangle_of(screen_area area) {
         case screen_area::whole_screen:
             break;
     }
-    return {1, 1, SCREEN_COLUMNS, SCREEN_ROWS};
+    return {1, 1, SCREEN_COLUMNS, screen_last_row()};
 }
 
 }  // namespace
+
+int screen_last_row() {
+    return console_screen_rows();
+}
 
 void use_area(screen_area area) {
     const rectangle r = rectangle_of(area);

@@ -6,7 +6,7 @@
 #include "console.h"
 #include "edition_io.h"
 #include "screen_layout.h"
-#include "scrollback.h"
+#include "screen_state.h"
 
 static constexpr const char* SHELL = "/bin/sh";
 
@@ -16,9 +16,9 @@ bool ui_has_shell_escape() {
 
 void ui_shell_escape() {
     // The conversation stays within reach of PgUp after the screen is cleared.
-    scrollback_keep_conversation();
+    scrollback_keep_conversation(current_screen_state().conversation);
     use_area(screen_area::whole_screen);
-    console_goto(1, SCREEN_ROWS);
+    console_goto(1, screen_last_row());
     ui_write("\n");
     // The shell needs the terminal in its normal modes (echo, line editing, Return), so
     // curses lets go of it until the shell ends; the next refresh takes it back.

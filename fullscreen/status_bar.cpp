@@ -4,7 +4,7 @@
 #include "console.h"
 #include "edition_io.h"
 #include "screen_layout.h"
-#include "scrollback.h"
+#include "screen_state.h"
 #include "version.h"
 
 // After "Quazzle v" and the version: 29 characters and 38 blanks, so that the bar fills
@@ -17,7 +17,7 @@ static_assert(std::string_view("Quazzle v").size() + std::string_view(FULLSCREEN
 
 // /clear forgets the scrollback too.
 void ui_clear_screen() {
-    scrollback_clear();
+    scrollback_clear(current_screen_state().conversation);
     draw_blank_screen();
 }
 
@@ -25,7 +25,8 @@ void draw_blank_screen() {
     use_area(screen_area::whole_screen);
     console_clear();
     console_goto(1, STATUS_ROW);
-    // Black on white, blinking: the only coloured text on the screen.
+    // Black on white, blinking: the only coloured text on the screen (in reverse video on a
+    // terminal without colours).
     console_set_foreground(0);
     console_set_background(15);
     ui_write("Quazzle v");

@@ -31,6 +31,6 @@ std::string unusable_because(const char* type) {
 void require_cursor_addressing() {
     const std::string reason = unusable_because(std::getenv("TERM"));
     if (reason.empty()) return;
-    std::printf("%s; try quazzle-portable.\n", reason.c_str());
+    std::fprintf(stderr, "%s; try quazzle-portable.\n", reason.c_str());
     std::exit(1);
 }

@@ -21,13 +21,16 @@ void show_splash(std::string_view version) {
     ui_write("Press any key...\n");
 }
 
-void show_banner() {
+bool show_banner() {
     std::FILE* banner = open_regular_file("quazzle.ban", O_RDONLY, "r");
-    if (!banner) return;
+    if (!banner) return false;
     char piece[4096];
     std::size_t got;
+    bool shown = false;
     while ((got = std::fread(piece, 1, sizeof piece, banner)) > 0) {
         ui_write(std::string_view(piece, got));
+        shown = true;
     }
     std::fclose(banner);
+    return shown;
 }

@@ -7,4 +7,5 @@
 void show_splash(std::string_view version);
 
 // Writes the banner file quazzle.ban through ui_write, byte for byte; nothing when absent.
-void show_banner();
+// Returns whether it wrote anything.
+bool show_banner();

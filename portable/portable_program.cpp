@@ -1,5 +1,8 @@
 #include "portable_program.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "answering.h"
@@ -7,6 +10,7 @@
 #include "command_line.h"
 #include "datafile.h"
 #include "edition_io.h"
+#include "empty_datafile_hint.h"
 #include "start_and_end.h"
 #include "terminal_output.h"
 
@@ -19,7 +23,12 @@ void run_portable_program(int argc, char** argv, candidate_collector collect) {
 
     session conversation;
     open_datafile_at_start(conversation, program_name, "quazzle.dat");
-    show_banner();
+    const bool banner_shown = show_banner();
+    // Only for someone typing: standard output, which may be read by a program, is the same.
+    if (isatty(STDIN_FILENO) && empty_datafile_hint_due("quazzle.dat", banner_shown)) {
+        std::fflush(stdout);
+        std::fwrite(EMPTY_DATAFILE_HINT.data(), 1, EMPTY_DATAFILE_HINT.size(), stderr);
+    }
 
     std::string line;
     line.reserve(LINE_BUFFER_SIZE);

@@ -1,11 +1,12 @@
 #include "candidate_collection.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -26,15 +27,15 @@ namespace {
 
 // One read buffer for each thread that scans at the same time, made as a line first needs
 // it and kept for the next lines, so that only the buffers of threads that ran take memory.
-// From calloc, which leaves memory fresh from the system as it comes (zero), so that each
-// thread faults in its own buffer's pages as it scans instead of this one clearing them all
-// before the threads start.
+// Mapped, not allocated: the pages come from the system as they are (zero), so each thread
+// faults in its own buffer's pages as it scans. From the heap, whose growth step is large
+// (use_one_memory_arena), calloc would clear them all on this thread before the threads
+// start: 1.7 MiB more resident for a line on fifteen threads, and the time to clear it.
 struct part_buffer {
-    struct free_block {
-        void operator()(void* memory) const { std::free(memory); }
+    struct unmap {
+        void operator()(datafile_read_buffer* mapped) const { munmap(mapped, sizeof *mapped); }
     };
-    std::unique_ptr<void, free_block> block;
-    datafile_read_buffer* buffer = nullptr;  // within `block`, aligned as it must be
+    std::unique_ptr<datafile_read_buffer, unmap> buffer;
 };
 std::array<part_buffer, MAX_PART_THREADS> part_buffers;
 
@@ -44,11 +45,10 @@ bool make_part_buffers(std::size_t threads) {
     for (std::size_t i = 0; i < threads; ++i) {
         part_buffer& made = part_buffers[i];
         if (made.buffer) continue;
-        constexpr std::size_t ALIGN = alignof(datafile_read_buffer);
-        made.block.reset(std::calloc(1, sizeof(datafile_read_buffer) + ALIGN));
-        if (!made.block) return false;
-        const auto at = reinterpret_cast<std::uintptr_t>(made.block.get());
-        made.buffer = reinterpret_cast<datafile_read_buffer*>((at + ALIGN - 1) & ~(ALIGN - 1));
+        void* const mapped = mmap(nullptr, sizeof(datafile_read_buffer), PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        made.buffer.reset(static_cast<datafile_read_buffer*>(mapped));  // pages are aligned
     }
     return true;
 }

@@ -133,3 +133,11 @@ bool run_command(session& conversation, std::string_view first_word, std::string
     }
     return false;
 }
+
+std::vector<std::string_view> command_names() {
+    std::vector<std::string_view> names;
+    for (const command& c : commands) {
+        if (!(c.flags & NEEDS_SHELL_ESCAPE) || ui_has_shell_escape()) names.push_back(c.name);
+    }
+    return names;
+}

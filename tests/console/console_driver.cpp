@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "console_carried.h"
 
 namespace {
 

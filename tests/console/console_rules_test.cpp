@@ -2,7 +2,7 @@
 // PC colours and the curses attribute word of an attribute byte.
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "console_carried.h"
 
 namespace {
 

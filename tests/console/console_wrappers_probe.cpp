@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "console.h"
+#include "console_carried.h"
 #include "console_wrappers.h"
 
 namespace {

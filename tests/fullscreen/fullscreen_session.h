@@ -22,7 +22,8 @@ inline const std::string STATUS_BAR = "Quazzle v0.8l   *private*  #do-it-yoursel
 // Keys as the terminal (xterm) sends them while the program has the keypad on.
 inline const std::string LEFT = "\x1bOD", RIGHT = "\x1bOC", UP = "\x1bOA", DOWN = "\x1bOB",
                          HOME = "\x1bOH", END = "\x1bOF", DELETE = "\x1b[3~", PAGE_UP = "\x1b[5~",
-                         PAGE_DOWN = "\x1b[6~", BACKSPACE = "\x7f", CTRL_A = "\x01",
+                         PAGE_DOWN = "\x1b[6~", SHIFT_PAGE_UP = "\x1b[5;2~",
+                         SHIFT_PAGE_DOWN = "\x1b[6;2~", BACKSPACE = "\x7f", CTRL_A = "\x01",
                          CTRL_E = "\x05", CTRL_K = "\x0b", CTRL_L = "\x0c", CTRL_U = "\x15",
                          CTRL_W = "\x17";
 
@@ -47,6 +48,12 @@ inline bool wait_for_input(terminal_screen& terminal, const std::string& input =
         return terminal_row(terminal, 23) == STATUS_BAR && terminal_row(terminal, 24) == input &&
                terminal_cursor(terminal).row == 24;
     });
+}
+
+// The cursor at `position`: waited for, since the cells and the cursor come in one piece
+// of output that may be read in two.
+inline bool wait_for_cursor(terminal_screen& terminal, terminal_position position) {
+    return terminal_wait_until(terminal, [&] { return terminal_cursor(terminal) == position; });
 }
 
 // The processor time the program has used, in seconds.

@@ -192,17 +192,24 @@ TEST_F(Fullscreen, DatafileThatCannotBeOpenedIsReportedOnTheRestoredTerminal) {
     }
 }
 
-TEST_F(Fullscreen, TerminalSmallerThan80By25IsRefused) {
+// The refusal names the size needed and the size found, on standard error only.
+TEST_F(Fullscreen, TerminalSmallerThan80By24IsRefusedOnStandardError) {
     struct size {
         int columns, rows;
     };
-    for (const size s : {size{60, 20}, size{79, 25}, size{80, 24}}) {
-        SCOPED_TRACE(std::to_string(s.columns) + "x" + std::to_string(s.rows));
-        auto terminal = start(s.columns, s.rows);
+    for (const size s : {size{60, 20}, size{79, 25}, size{80, 23}}) {
+        const std::string found = std::to_string(s.columns) + "x" + std::to_string(s.rows);
+        SCOPED_TRACE(found);
+        terminal_options options;
+        options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>errors", QUAZZLE_PROGRAM};
+        options.directory = directory;
+        options.columns = s.columns;
+        options.rows = s.rows;
+        auto terminal = terminal_start(options);
         EXPECT_EQ(terminal_wait_exit(*terminal), 1);
-        EXPECT_TRUE(terminal_wait_for_text(
-            *terminal, "Quazzle needs a terminal of at least 80 columns and 25 rows.", 0ms))
-            << dump(*terminal);
+        EXPECT_EQ(read_file(directory / "errors"),
+                  "Quazzle needs at least 80x24; this terminal is " + found + ".\n");
+        EXPECT_FALSE(terminal_wait_for_text(*terminal, "Quazzle needs", 0ms)) << dump(*terminal);
         EXPECT_TRUE(terminal_in_normal_modes(*terminal));
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,42 @@ TEST_F(PortableProgram, OnATerminalShowsSplashAndPromptButNoEcho) {
     const program_result result = run_program_on_terminal(QUAZZLE_PORTABLE, options);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, SPLASH + "Banner\n>Hello!\n>\n");
+}
+
+// A datafile without an entry and no banner: a hint on standard error, only for a person
+// at a terminal; standard output is the same either way.
+TEST_F(PortableProgram, EmptyDatafileHintGoesToStandardErrorOnlyFromATerminal) {
+    struct hint_case {
+        const char* name;
+        const char* datafile;  // null: none, created empty at the start
+        const char* banner;    // null: none
+        bool hinted;
+    };
+    const hint_case cases[] = {
+        {"no datafile", nullptr, nullptr, true},
+        {"an empty datafile", "", nullptr, true},
+        {"lines without an entry", "no bar here\n\n", nullptr, true},
+        {"an entry without its line end", "A|a", nullptr, true},
+        {"an entry", "\nA|a\n", nullptr, false},
+        {"a banner", "", "Banner\n", false},
+    };
+    for (const hint_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(datafile());
+        std::filesystem::remove(directory.file("quazzle.ban"));
+        if (c.datafile) write_file(datafile(), c.datafile);
+        if (c.banner) write_file(directory.file("quazzle.ban"), c.banner);
+        program_options options;
+        options.directory = directory.path.string();
+        options.input = "/quit\n";
+        const program_result typed = run_program_on_terminal(QUAZZLE_PORTABLE, options);
+        EXPECT_EQ(typed.exit_status, 0);
+        EXPECT_EQ(typed.output, SPLASH + (c.banner ? c.banner : "") + ">\n");
+        EXPECT_EQ(typed.errors, c.hinted ? EMPTY_DATAFILE_HINT : "");
+        const program_result piped = run("/quit\n");
+        EXPECT_EQ(piped.output, (c.banner ? std::string(c.banner) : "") + "\n");
+        EXPECT_EQ(piped.errors, "");
+    }
 }
 
 TEST_F(PortableProgram, EndOfInputEndsTheProgramAsQuitDoes) {

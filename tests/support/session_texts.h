@@ -20,6 +20,15 @@ inline std::string datafile_refused(const std::string& name) {
 // What both programs write to standard output when the datafile cannot be opened at start.
 inline const std::string START_REFUSED = "Could not open 'quazzle.dat' .Aborting \n";
 
+// What both programs say at start-up when the datafile holds no entry and there is no
+// banner (quazzle-portable on standard error, when a person types).
+inline const std::string EMPTY_DATAFILE_HINT_FIRST =
+    ">> The datafile is empty: teach Quazzle an answer with /new.\n";
+inline const std::string EMPTY_DATAFILE_HINT_SECOND =
+    ">> An example datafile: " QUAZZLE_EXAMPLES_DIR "/quazzle.dat\n";
+inline const std::string EMPTY_DATAFILE_HINT =
+    EMPTY_DATAFILE_HINT_FIRST + EMPTY_DATAFILE_HINT_SECOND;
+
 // A text as a row of the screen shows it: without its line end and trailing blanks.
 inline std::string on_screen(std::string text) {
     text.erase(text.find_last_not_of(" \n") + 1);

@@ -26,6 +26,25 @@ void answer_program(const char* bytes, std::size_t length, void* user) {
     terminal_send(*terminal, std::string_view(bytes, length));
 }
 
+// What the program sets beside the cells: the cursor's visibility and the bell.
+int note_terminal_property(VTermProp property, VTermValue* value, void* user) {
+    auto* terminal = static_cast<terminal_screen*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) terminal->cursor_visible = value->boolean != 0;
+    return 1;
+}
+
+int note_bell(void* user) {
+    ++static_cast<terminal_screen*>(user)->bells;
+    return 1;
+}
+
+const VTermScreenCallbacks SCREEN_CALLBACKS = [] {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = note_terminal_property;
+    callbacks.bell = note_bell;
+    return callbacks;
+}();
+
 enum class output_state { read, quiet, closed };
 
 // Reads what the program wrote, waiting at most `wait` for the first bytes, into the
@@ -134,6 +153,7 @@ std::unique_ptr<terminal_screen> terminal_start(const terminal_options& options)
     vterm_set_utf8(terminal->vterm, 1);
     vterm_output_set_callback(terminal->vterm, answer_program, terminal.get());
     terminal->screen = vterm_obtain_screen(terminal->vterm);
+    vterm_screen_set_callbacks(terminal->screen, &SCREEN_CALLBACKS, terminal.get());
     vterm_screen_enable_altscreen(terminal->screen, 1);
     vterm_screen_reset(terminal->screen, 1);
     if (options.argv.empty()) {
@@ -234,7 +254,10 @@ void terminal_send(terminal_screen& terminal, std::string_view keys) {
         if (written > 0) {
             keys.remove_prefix(static_cast<std::size_t>(written));
         } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pump_output(terminal, std::chrono::milliseconds(10));  // let the program catch up
+            // Let the program catch up: go on as soon as it has read, or take its output.
+            pollfd ready{terminal.master, POLLIN | POLLOUT, 0};
+            poll(&ready, 1, 10);
+            if (ready.revents & POLLIN) pump_output(terminal, std::chrono::milliseconds(0));
         } else {
             return;
         }

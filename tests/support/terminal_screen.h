@@ -46,6 +46,8 @@ struct terminal_screen {
     VTerm* vterm = nullptr;
     VTermScreen* screen = nullptr;
     bool exited = false;
+    bool cursor_visible = true;  // as the program last set it
+    int bells = 0;               // bells the program rang so far
     int exit_status = -1;
     int exit_signal = 0;  // the signal that ended it, if one did
 

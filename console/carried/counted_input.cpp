@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console.h"
+#include "console_carried.h"
 #include "console_keys.h"
 
 namespace {
@@ -17,7 +17,7 @@ struct typed_character {
     std::size_t bytes;
 };
 
-struct line_editor {
+struct counted_read {
     char* text;
     std::size_t limit;  // in bytes
     std::size_t length;
@@ -26,7 +26,7 @@ struct line_editor {
 
 // Echoes a character and remembers where it began. When the echo scrolled the window (it
 // reached the bottom-right cell), everything echoed so far has moved up one row.
-void echo_typed(line_editor& line, const typed_key& key) {
+void echo_typed(counted_read& line, const typed_key& key) {
     const int row = getcury(console_window);
     const int column = getcurx(console_window);
     console_echo_key(key);
@@ -40,7 +40,7 @@ void echo_typed(line_editor& line, const typed_key& key) {
     }
 }
 
-void add_character(line_editor& line, const typed_key& key) {
+void add_character(counted_read& line, const typed_key& key) {
     // A NUL would end the text short of its count.
     if (key.code == 0 || line.length + key.length > line.limit) {
         beep();  // the character is refused
@@ -65,7 +65,7 @@ void wipe_back_to(int row, int column) {
     wmove(console_window, row, column);
 }
 
-void erase_character(line_editor& line) {
+void erase_character(counted_read& line) {
     if (line.typed.empty()) return;
     const typed_character last = line.typed.back();
     line.typed.pop_back();
@@ -92,7 +92,7 @@ bool is_line_end(const typed_key& key) {
 // Reads one line into `text` (at most `limit` bytes, then a NUL). Returns false when the
 // input ended before Return; the text is then what was typed until that moment.
 bool read_typed_line(char* text, std::size_t limit, std::size_t& length) {
-    line_editor line{text, limit, 0, {}};
+    counted_read line{text, limit, 0, {}};
     bool ended = false;
     for (;;) {
         const typed_key key = console_wait_for_key();
