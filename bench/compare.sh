@@ -4,7 +4,8 @@
 # 10-word line from a 100 MB datafile on all processors and confined to one (taskset), the
 # same program answering word by word (quazzle-portable-reference), and `wc -l` on the same
 # file; a word that matches N distinct answers against one that matches nothing; peak
-# memory; a 50-word line; and 10 MB and 1 GB datafiles against `wc -l`. Prints the figures
+# memory; a 50-word line; 10 MB and 1 GB datafiles against `wc -l`; and the start-up, an empty
+# datafile, against a C hello-world built with the package's hardening. Prints the figures
 # and checks them against the targets.
 #
 #   bench/compare.sh [NAME=PROGRAM...]
@@ -48,6 +49,12 @@ reference=$build/bench/quazzle-portable-reference
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The floor of any program's start-up: a C hello-world, built with the hardening flags that
+# the Release programs get (cmake/Hardening.cmake).
+printf '#include <stdio.h>\nint main(void) { puts("hello, world"); return 0; }\n' >"$work/hello.c"
+cc -O2 -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fPIE -pie \
+    -Wl,-z,relro -Wl,-z,now -o "$work/hello" "$work/hello.c"
 
 # make_dir NAME MEGABYTES DISTINCT_MATCHES: a directory with a generated quazzle.dat.
 make_dir() {
@@ -131,6 +138,7 @@ for ((i = 0; i < runs; i++)); do
     run_wc wc "$work/plain"
     if ((i < reference_runs)); then run reference "$work/plain" "$reference" "$line"; fi
     run_each start-up "$work/empty" "$line"
+    run hello "$work/empty" "$work/hello" "$line"
     for n in "${match_counts[@]}"; do
         run_each "everybody-$n" "$work/matches-$n" everybody
         run_each "no-match-$n" "$work/matches-$n" "$no_match"
@@ -147,6 +155,7 @@ one=$(time_of one)
 reference_time=$(time_of reference)
 wc_time=$(time_of wc)
 start_up=$(time_of start-up)
+hello=$(time_of hello)
 all_over_wc=$(calc "$all / $wc_time")
 one_over_wc=$(calc "$one / $wc_time")
 speedup_one=$(calc "$reference_time / $one")
@@ -163,6 +172,7 @@ printf '%-44s %s\n' "the same on one processor" "$(ms "$one")"
 printf '%-44s %s\n' "quazzle-portable answering word by word" "$(ms "$reference_time")"
 printf '%-44s %s\n' "wc -l" "$(ms "$wc_time")"
 printf '%-44s %s\n' "quazzle-portable on an empty datafile" "$(ms "$start_up")"
+printf '%-44s %s\n' "a C hello-world" "$(ms "$hello")"
 printf '%-44s %.2fx   target <= 0.6x: %s\n' "all processors over wc -l" "$all_over_wc" \
     "$(verdict "$all_over_wc <= 0.6")"
 printf '%-44s %.2fx   target <= 2x: %s\n' "one processor over wc -l" "$one_over_wc" \
@@ -170,6 +180,9 @@ printf '%-44s %.2fx   target <= 2x: %s\n' "one processor over wc -l" "$one_over_
 printf '%-44s %.1fx   target >= 30x: %s\n' "word by word over one processor" "$speedup_one" \
     "$(verdict "$speedup_one >= 30")"
 printf '%-44s %.1fx\n' "word by word over all processors" "$(calc "$reference_time / $all")"
+start_up_over_hello=$(calc "$start_up / $hello")
+printf '%-44s %.2fx   target <= 1.5x: %s\n' "start-up over a C hello-world" \
+    "$start_up_over_hello" "$(verdict "$start_up_over_hello <= 1.5")"
 
 echo
 echo "The word \"everybody\", matching N distinct answers (plus the ${megabytes} MB of other entries):"

@@ -34,6 +34,7 @@ std::vector<char> one_read() {
 }
 
 void scan(benchmark::State& state, instruction_set set, const char* line) {
+    const instruction_set widest = instruction_set_in_use();
     if (!use_instruction_set(set)) {
         state.SkipWithError("instruction set not available");
         return;
@@ -60,11 +61,14 @@ void scan(benchmark::State& state, instruction_set set, const char* line) {
     state.counters["ns_per_block"] =
         benchmark::Counter(static_cast<double>(size / 64) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    use_instruction_set(instruction_set::sse2);
+    use_instruction_set(widest);
 }
 
 // The benchmarks' line, and a word that no keyword begins like, which leaves the blocks'
 // classification and carries alone.
+BENCHMARK_CAPTURE(scan, portable, instruction_set::portable, BENCH_LINE)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(scan, neon, instruction_set::neon, BENCH_LINE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(scan, sse2, instruction_set::sse2, BENCH_LINE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(scan, avx2, instruction_set::avx2, BENCH_LINE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(scan, avx512, instruction_set::avx512, BENCH_LINE)->Unit(benchmark::kMicrosecond);

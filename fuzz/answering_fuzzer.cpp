@@ -114,9 +114,8 @@ void report(const char* what, const std::vector<counted_answer>& got) {
 
 // Once: which scans this processor lacks and so are not fuzzed here, named in the log.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
-        if (!instruction_set_available(set)) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
+        if (!instruction_set_available(set) && std::string(instruction_set_name(set)) != "?") {
             std::fprintf(stderr,
                          "answering_fuzzer: the %s scan is not on this processor: skipped\n",
                          instruction_set_name(set));
@@ -149,8 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // starting threads for every input would cut the fuzzer's pace a hundredfold, and the
     // tests run the threads under ThreadSanitizer.
     const instruction_set widest = instruction_set_in_use();
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (!use_instruction_set(set)) continue;
         const std::vector<counted_answer> one_pass = listed(collect_candidates(stream, line));
         const std::vector<counted_answer> in_parts = listed(collect_candidates_in_parts(

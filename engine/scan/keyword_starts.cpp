@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "keyword_starts_kernel.h"
 
@@ -59,103 +61,116 @@ void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word)
     fingerprint.bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
 }
 
-bool instruction_set_available(instruction_set set) {
-    __builtin_cpu_init();
-    switch (set) {
-        case instruction_set::sse2:
-            return true;
-        // Those files are also built for the bit instructions that came with AVX2.
-        case instruction_set::avx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2");
-        case instruction_set::avx512:
-            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2");
-        case instruction_set::avx512vbmi:
-            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-                   __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    }
-    return false;
-}
-
 namespace {
 
-instruction_set set_in_use = instruction_set::sse2;
+// The processor features that a scan may need, one bit each.
+enum feature : unsigned {
+    AVX2 = 1,
+    AVX512BW = 2,
+    AVX512VBMI = 4,
+    BMI = 8,  // the bit instructions that came with AVX2, which those files are built for
+    BMI2 = 16,
+};
 
-keyword_start_scan scan_of(instruction_set set) {
-    switch (set) {
-        case instruction_set::avx512vbmi:
-            return scan_keyword_starts_avx512vbmi;
-        case instruction_set::avx512:
-            return scan_keyword_starts_avx512;
-        case instruction_set::avx2:
-            return scan_keyword_starts_avx2;
-        case instruction_set::sse2:
-            break;
-    }
-    return scan_keyword_starts_sse2;
+// The features of this processor (and its operating system), asked once.
+unsigned features_of_this_processor() {
+    unsigned features = 0;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) features |= AVX2;
+    if (__builtin_cpu_supports("avx512bw")) features |= AVX512BW;
+    if (__builtin_cpu_supports("avx512vbmi")) features |= AVX512VBMI;
+    if (__builtin_cpu_supports("bmi")) features |= BMI;
+    if (__builtin_cpu_supports("bmi2")) features |= BMI2;
+#endif
+    return features;
 }
 
-// The scans by the names that QUAZZLE_SCAN takes, the widest first.
-struct named_scan {
+// One entry per scan this program has, the widest first. SSE2 comes with every x86-64
+// processor, and the 128-bit vectors of NEON with every 64-bit ARM one.
+struct keyword_scan_path {
     instruction_set set;
     const char* name;
+    unsigned required_features;
+    keyword_start_scan scan;
 };
-constexpr named_scan SCAN_NAMES[] = {
-    {instruction_set::avx512vbmi, "avx512vbmi"},
-    {instruction_set::avx512, "avx512"},
-    {instruction_set::avx2, "avx2"},
-    {instruction_set::sse2, "sse2"},
+constexpr keyword_scan_path SCAN_PATHS[] = {
+#if defined(__x86_64__)
+    {instruction_set::avx512vbmi, "avx512vbmi", AVX512BW | AVX512VBMI | BMI | BMI2,
+     scan_keyword_starts_avx512vbmi},
+    {instruction_set::avx512, "avx512", AVX512BW | BMI | BMI2, scan_keyword_starts_avx512},
+    {instruction_set::avx2, "avx2", AVX2 | BMI | BMI2, scan_keyword_starts_avx2},
+    {instruction_set::sse2, "sse2", 0, scan_keyword_starts_sse2},
+#endif
+#if defined(__aarch64__)
+    {instruction_set::neon, "neon", 0, scan_keyword_starts_neon},
+#endif
+    {instruction_set::portable, "portable", 0, scan_keyword_starts_portable},
 };
+
+const keyword_scan_path* path_of(instruction_set set) {
+    for (const keyword_scan_path& path : SCAN_PATHS) {
+        if (path.set == set) return &path;
+    }
+    return nullptr;
+}
+
+bool runs_here(const keyword_scan_path& path) {
+    static const unsigned features = features_of_this_processor();
+    return (path.required_features & ~features) == 0;
+}
+
+// The widest available (the last entry runs anywhere).
+const keyword_scan_path* widest_path() {
+    for (const keyword_scan_path& path : SCAN_PATHS) {
+        if (runs_here(path)) return &path;
+    }
+    return &SCAN_PATHS[std::size(SCAN_PATHS) - 1];
+}
 
 // Once at start-up: the scan that QUAZZLE_SCAN names, where this processor runs it, so that
 // the scans can be compared outside the tests; otherwise the widest available, and a line on
 // standard error says why the one named is not used.
-keyword_start_scan chosen_at_start_up() {
-    for (const named_scan& scan : SCAN_NAMES) {
-        if (instruction_set_available(scan.set)) {
-            set_in_use = scan.set;
-            break;
-        }
-    }
+const keyword_scan_path* path_in_use = [] {
+    const keyword_scan_path* const widest = widest_path();
     const char* const named = std::getenv("QUAZZLE_SCAN");
-    if (!named || !*named) return scan_of(set_in_use);
-    for (const named_scan& scan : SCAN_NAMES) {
-        if (std::strcmp(named, scan.name) != 0) continue;
-        if (instruction_set_available(scan.set)) {
-            set_in_use = scan.set;
-        } else {
-            std::fprintf(stderr,
-                         "%s: QUAZZLE_SCAN=%s: not on this processor; the %s scan is used\n",
-                         program_invocation_short_name, named, instruction_set_name(set_in_use));
-        }
-        return scan_of(set_in_use);
+    if (!named || !*named) return widest;
+    for (const keyword_scan_path& path : SCAN_PATHS) {
+        if (std::strcmp(named, path.name) != 0) continue;
+        if (runs_here(path)) return &path;
+        std::fprintf(stderr, "%s: QUAZZLE_SCAN=%s: not on this processor; the %s scan is used\n",
+                     program_invocation_short_name, named, widest->name);
+        return widest;
     }
-    std::fprintf(stderr,
-                 "%s: QUAZZLE_SCAN=%s: no such scan (avx512vbmi, avx512, avx2, sse2); the %s "
-                 "scan is used\n",
-                 program_invocation_short_name, named, instruction_set_name(set_in_use));
-    return scan_of(set_in_use);
-}
+    std::string names;
+    for (const keyword_scan_path& path : SCAN_PATHS)
+        names += std::string(names.empty() ? "" : ", ") + path.name;
+    std::fprintf(stderr, "%s: QUAZZLE_SCAN=%s: no such scan (%s); the %s scan is used\n",
+                 program_invocation_short_name, named, names.c_str(), widest->name);
+    return widest;
+}();
 
 }  // namespace
 
-keyword_start_scan scan_keyword_starts = chosen_at_start_up();
+keyword_start_scan scan_keyword_starts = path_in_use->scan;
+
+bool instruction_set_available(instruction_set set) {
+    const keyword_scan_path* path = path_of(set);
+    return path && runs_here(*path);
+}
 
 const char* instruction_set_name(instruction_set set) {
-    for (const named_scan& scan : SCAN_NAMES) {
-        if (scan.set == set) return scan.name;
-    }
-    return "?";
+    const keyword_scan_path* path = path_of(set);
+    return path ? path->name : "?";
 }
 
 bool use_instruction_set(instruction_set set) {
     if (!instruction_set_available(set)) return false;
-    set_in_use = set;
-    scan_keyword_starts = scan_of(set);
+    path_in_use = path_of(set);
+    scan_keyword_starts = path_in_use->scan;
     return true;
 }
 
 instruction_set instruction_set_in_use() {
-    return set_in_use;
+    return path_in_use->set;
 }

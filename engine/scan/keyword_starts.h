@@ -23,10 +23,11 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // that look up 128 entries at once: bit g of bytes[i][c] is set when byte c or c + 128 may
 // stand at i in a word of group g (the bytes from 128 on share the entries of 0 to 127).
 // The vector scans look these up for 64 bytes at once, with the second set only when more
-// than eight first bytes need it; only the keywords that begin with a typed word's first
-// byte, and next bytes close to ones of its group's, pass. A keyword start that passes is
-// then tested against one bit per hashed length, first two and last bytes of a word: a
-// keyword whose bit is clear equals no typed word.
+// than eight first bytes need it (AVX2 and AVX-512BW by the low nibble alone past the first
+// byte); only the keywords that begin with a typed word's first byte, and next bytes close
+// to ones of its group's, pass. A keyword start that passes is then tested against one bit
+// per hashed length, first two and last bytes of a word: a keyword whose bit is clear
+// equals no typed word.
 inline constexpr std::size_t KEYWORD_BYTES_TESTED = 4;
 struct keyword_byte_tables {
     unsigned char low[KEYWORD_BYTES_TESTED][16] = {};
@@ -71,8 +72,14 @@ using keyword_start_scan = void (*)(const char* text, std::size_t begin, std::si
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink);
 
-// The same scan with each instruction set; all give the same reports.
-enum class instruction_set { sse2, avx2, avx512, avx512vbmi };
+// The same scan with each instruction set; all give the same reports. The portable scan is
+// plain C++ and runs on any processor; each of the others is built only where the compiler
+// targets its processor (x86-64 or 64-bit ARM), and its function is declared only there.
+enum class instruction_set { portable, sse2, avx2, avx512, avx512vbmi, neon };
+void scan_keyword_starts_portable(const char* text, std::size_t begin, std::size_t end,
+                                  const keyword_fingerprint& fingerprint,
+                                  const keyword_start_sink& sink);
+#if defined(__x86_64__)
 void scan_keyword_starts_sse2(const char* text, std::size_t begin, std::size_t end,
                               const keyword_fingerprint& fingerprint,
                               const keyword_start_sink& sink);
@@ -85,17 +92,29 @@ void scan_keyword_starts_avx512(const char* text, std::size_t begin, std::size_t
 void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::size_t end,
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink);
+#endif
+#if defined(__aarch64__)
+void scan_keyword_starts_neon(const char* text, std::size_t begin, std::size_t end,
+                              const keyword_fingerprint& fingerprint,
+                              const keyword_start_sink& sink);
+#endif
 
-// Whether this processor (and its operating system) runs the instruction set.
+// Every instruction set, the narrowest first: the tests, fuzzer and benchmark try each
+// that instruction_set_available allows.
+inline constexpr instruction_set EVERY_INSTRUCTION_SET[] = {
+    instruction_set::portable, instruction_set::neon,   instruction_set::sse2,
+    instruction_set::avx2,     instruction_set::avx512, instruction_set::avx512vbmi};
+
+// Whether this program has the scan and this processor (and its operating system) runs it.
 bool instruction_set_available(instruction_set set);
 
+// The scan's name, as in "avx2".
+const char* instruction_set_name(instruction_set set);
+
 // The scan that answering uses: the widest available, chosen at start-up, or the one that
-// the environment variable QUAZZLE_SCAN names where the processor runs it. The tests and
-// the fuzzer put each available one in its place in turn; false when `set` is not
-// available.
+// the environment variable QUAZZLE_SCAN names (by its name) where the processor runs it.
+// The tests and the fuzzer put each available one in its place in turn; false when `set`
+// is not available.
 bool use_instruction_set(instruction_set set);
 instruction_set instruction_set_in_use();
-
-// The name of the scan with the instruction set, as QUAZZLE_SCAN takes it ("avx2").
-const char* instruction_set_name(instruction_set set);
 extern keyword_start_scan scan_keyword_starts;

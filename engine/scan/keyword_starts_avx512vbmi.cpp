@@ -10,35 +10,18 @@ namespace {
 struct byte_table {
     __m512i low, high;
 };
-[[gnu::always_inline]] inline byte_table byte_table_of(const unsigned char (&table)[128]) {
+[[gnu::always_inline]] inline byte_table byte_table_of(const unsigned char* table) {
     return {_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64)};
 }
 [[gnu::always_inline]] inline __m512i look_up(const byte_table& table, __m512i bytes) {
     return _mm512_permutex2var_epi8(table.low, bytes, table.high);
 }
 
-// The byte classes of bytes 0 to 127 (the others are in none).
-constexpr unsigned char BYTE_LINE_END = 1;
-constexpr unsigned char BYTE_BAR = 2;
-constexpr unsigned char BYTE_DELIMITER = 4;
-struct byte_classes {
-    unsigned char of[128] = {};
-};
-constexpr byte_classes BYTE_CLASSES = [] {
-    byte_classes classes;
-    for (unsigned c = 0; c < 128; ++c) {
-        classes.of[c] = static_cast<unsigned char>(
-            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' ? BYTE_BAR : 0) |
-            (is_delimiter_byte(static_cast<unsigned char>(c)) ? BYTE_DELIMITER : 0));
-    }
-    return classes;
-}();
-
-// The tables of one set of byte tables: the group bits of a keyword start's first bytes.
-struct table_set {
+// The tables of one set of pair tables: the group bits of a keyword start's first bytes.
+struct pair_set {
     byte_table at[4];
 };
-[[gnu::always_inline]] inline table_set table_set_of(const keyword_byte_tables& tables) {
+[[gnu::always_inline]] inline pair_set pair_set_of(const keyword_byte_tables& tables) {
     static_assert(KEYWORD_BYTES_TESTED == 4);
     return {{byte_table_of(tables.bytes[0]), byte_table_of(tables.bytes[1]),
              byte_table_of(tables.bytes[2]), byte_table_of(tables.bytes[3])}};
@@ -46,21 +29,20 @@ struct table_set {
 
 // The group bits of the first three bytes of each start (`at`: the bytes from p, p + 1 ...),
 // and those of the fourth, to be put together.
-struct table_entries {
+struct pair_entries {
     __m512i first_three, fourth;
 };
-[[gnu::always_inline]] inline table_entries entries_of(const table_set& set,
-                                                       const __m512i (&at)[4]) {
+[[gnu::always_inline]] inline pair_entries entries_of(const pair_set& set, const __m512i (&at)[4]) {
     return {_mm512_ternarylogic_epi32(look_up(set.at[0], at[0]), look_up(set.at[1], at[1]),
                                       look_up(set.at[2], at[2]), 0x80),  // a & b & c
             look_up(set.at[3], at[3])};
 }
 
-// The masks of the 64 bytes at p, with SETS sets of byte tables. Bytes from 128 on share
-// the entries of bytes 0 to 127: the byte tables hold both, and the classes leave them out.
+// The masks of the 64 bytes at p, with SETS sets of pair tables. Bytes from 128 on share
+// the entries of bytes 0 to 127: the pair tables hold both, and the classes leave them out.
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify(const char* p, const byte_table& class_table,
-                                                   const table_set (&sets)[2]) {
+                                                   const pair_set (&sets)[2]) {
     const __m512i at[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1),
                            _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
     const __mmask64 ascii = _mm512_testn_epi8_mask(at[0], _mm512_set1_epi8(-128));
@@ -70,18 +52,18 @@ template <int SETS>
             _mm512_mask_test_epi8_mask(ascii, classes, _mm512_set1_epi8(static_cast<char>(bits))));
     };
     // Each byte and the ones after it, against the typed words' first bytes.
-    const table_entries one = entries_of(sets[0], at);
-    __mmask64 may_start;
+    const pair_entries one = entries_of(sets[0], at);
+    __mmask64 pairs;
     if constexpr (SETS == 1) {
-        may_start = _mm512_test_epi8_mask(one.first_three, one.fourth);
+        pairs = _mm512_test_epi8_mask(one.first_three, one.fourth);
     } else {
-        const table_entries two = entries_of(sets[1], at);
+        const pair_entries two = entries_of(sets[1], at);
         const __m512i both = _mm512_ternarylogic_epi32(
             two.first_three, two.fourth, _mm512_and_si512(one.first_three, one.fourth),
             0xEA);  // a & b | c
-        may_start = _mm512_test_epi8_mask(both, both);
+        pairs = _mm512_test_epi8_mask(both, both);
     }
-    return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), may_start};
+    return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), pairs};
 }
 
 }  // namespace
@@ -90,8 +72,8 @@ void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::si
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink) {
     const byte_table class_table = byte_table_of(BYTE_CLASSES.of);
-    const table_set sets[2] = {table_set_of(fingerprint.byte_tables[0]),
-                               table_set_of(fingerprint.byte_tables[1])};
+    const pair_set sets[2] = {pair_set_of(fingerprint.byte_tables[0]),
+                              pair_set_of(fingerprint.byte_tables[1])};
     scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)

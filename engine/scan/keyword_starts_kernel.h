@@ -24,20 +24,41 @@ struct block_masks {
 
 // The byte classes that the vector classifiers look up by nibble: a byte is in a class
 // when the entries of both its nibbles have the class's bit. Each delimiter's high nibble
-// has a bit of its own; the line end is the only delimiter with high nibble 0.
-constexpr unsigned char CLASS_LINE_END = 1;
-constexpr unsigned char CLASS_DELIMITERS = 1 | 2 | 4 | 8;
-constexpr unsigned char CLASS_BAR = 16;
+// has a bit of its own; the line end is the only delimiter with high nibble 0. The
+// delimiters have the high four bits, so that a saturating add of 0x70 sets bit 7 exactly
+// for them, and the line end and "|" the bits that a shift takes to bit 7 of their byte.
+constexpr unsigned char CLASS_LINE_END = 16;
+constexpr unsigned char CLASS_DELIMITERS = 16 | 32 | 64 | 128;
+constexpr unsigned char CLASS_BAR = 1;
 // By low nibble: "\n" (0A) and ":" (3A); " " (20) and "`" (60); "!" (21); "'" (27);
 // ";" (3B); "," (2C) and "|" (7C); "-" (2D); "?" (3F).
-constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {2 | 8, 2, 0,     0, 0,      0, 0, 2,
-                                                  0,     0, 1 | 4, 4, 2 | 16, 2, 0, 4};
+constexpr unsigned char LOW_NIBBLE_CLASSES[16] = {32 | 128, 32, 0,       0,  0,      0,  0, 32,
+                                                  0,        0,  16 | 64, 64, 32 | 1, 32, 0, 64};
 // By high nibble: 0 for "\n", 2, 3 and 6 for the others, 7 for "|".
-constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {1, 0, 2, 4, 0, 0, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned char HIGH_NIBBLE_CLASSES[16] = {16, 0, 32, 64, 0, 0, 128, 1,
+                                                   0,  0, 0,  0,  0, 0, 0,   0};
 
 constexpr bool is_delimiter_byte(unsigned char c) {
     return (LOW_NIBBLE_CLASSES[c & 15] & HIGH_NIBBLE_CLASSES[c >> 4] & CLASS_DELIMITERS) != 0;
 }
+
+// Each byte's classes for the scans that look up whole bytes (bytes 0 to 127 for those with
+// tables of 128 entries, which leave the others out).
+constexpr unsigned char BYTE_LINE_END = 1;
+constexpr unsigned char BYTE_BAR = 2;
+constexpr unsigned char BYTE_DELIMITER = 4;
+struct byte_classes {
+    unsigned char of[256] = {};
+};
+constexpr byte_classes BYTE_CLASSES = [] {
+    byte_classes classes;
+    for (unsigned c = 0; c < 256; ++c) {
+        classes.of[c] = static_cast<unsigned char>(
+            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' ? BYTE_BAR : 0) |
+            (is_delimiter_byte(static_cast<unsigned char>(c)) ? BYTE_DELIMITER : 0));
+    }
+    return classes;
+}();
 
 // The fingerprint slot of a word: its length (up to 255) and its first, second (0 for a
 // word of one byte) and last bytes, each with bit 5 set, which folds A-Z to a-z (and a few
@@ -156,6 +177,24 @@ template <class Classify>
             text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
                 return classify(p, std::integral_constant<int, 2>{});
             });
+    }
+}
+
+// The lookup tables of the scans that look bytes up by nibble, in `tables` (each scan's
+// own, in vectors of its width: low and high for the byte classes, pair_low and pair_high
+// for both sets of pair tables). `table_of` puts 16 entries in a vector the way its shuffle
+// looks them up.
+template <class Tables, class TableOf>
+[[gnu::always_inline]] inline void fill_nibble_scan_tables(Tables& tables,
+                                                           const keyword_fingerprint& fingerprint,
+                                                           TableOf table_of) {
+    tables.low = table_of(LOW_NIBBLE_CLASSES);
+    tables.high = table_of(HIGH_NIBBLE_CLASSES);
+    for (int set = 0; set < 2; ++set) {
+        for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
+            tables.pair_low[set][i] = table_of(fingerprint.byte_tables[set].low[i]);
+            tables.pair_high[set][i] = table_of(fingerprint.byte_tables[set].high[i]);
+        }
     }
 }
 

@@ -13,13 +13,21 @@
 
 namespace {
 
+// The scans this build has, the widest first.
+std::vector<instruction_set> scans_built() {
+    std::vector<instruction_set> built;
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
+        if (std::string(instruction_set_name(set)) != "?") built.insert(built.begin(), set);
+    }
+    return built;
+}
+
 // The widest scan of this processor, as the programs choose it when nothing is named.
 std::string widest_scan() {
-    for (const instruction_set set : {instruction_set::avx512vbmi, instruction_set::avx512,
-                                      instruction_set::avx2, instruction_set::sse2}) {
+    for (const instruction_set set : scans_built()) {
         if (instruction_set_available(set)) return instruction_set_name(set);
     }
-    return "sse2";
+    return "portable";
 }
 
 struct scan_case {
@@ -29,19 +37,18 @@ struct scan_case {
 
 std::vector<scan_case> scan_cases(const std::string& program) {
     std::vector<scan_case> cases;
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+    std::string names;
+    for (const instruction_set set : scans_built()) {
         const std::string name = instruction_set_name(set);
+        names += (names.empty() ? "" : ", ") + name;
         cases.push_back({name, instruction_set_available(set)
                                    ? ""
                                    : program + ": QUAZZLE_SCAN=" + name +
                                          ": not on this processor; the " + widest_scan() +
                                          " scan is used\n"});
     }
-    cases.push_back({"avx1024", program +
-                                    ": QUAZZLE_SCAN=avx1024: no such scan (avx512vbmi, avx512, "
-                                    "avx2, sse2); the " +
-                                    widest_scan() + " scan is used\n"});
+    cases.push_back({"avx1024", program + ": QUAZZLE_SCAN=avx1024: no such scan (" + names +
+                                    "); the " + widest_scan() + " scan is used\n"});
     return cases;
 }
 

@@ -174,25 +174,10 @@ exchange handled(session& conversation, candidate_collector collect, std::string
 
 std::vector<instruction_set> available_instruction_sets() {
     std::vector<instruction_set> sets;
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (instruction_set_available(set)) sets.push_back(set);
     }
     return sets;
-}
-
-std::string set_name(instruction_set set) {
-    switch (set) {
-        case instruction_set::sse2:
-            return "SSE2";
-        case instruction_set::avx2:
-            return "AVX2";
-        case instruction_set::avx512:
-            return "AVX-512";
-        case instruction_set::avx512vbmi:
-            return "AVX-512VBMI";
-    }
-    return "?";
 }
 
 // The widest, unless QUAZZLE_SCAN names another that the processor runs.
@@ -205,6 +190,25 @@ TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
     EXPECT_EQ(instruction_set_in_use(), expected);
 }
 
+// A scan's name, also for those this build has not (the ARM one on x86, and the reverse).
+std::string scan_name(instruction_set set) {
+    switch (set) {
+        case instruction_set::portable:
+            return "portable";
+        case instruction_set::sse2:
+            return "sse2";
+        case instruction_set::avx2:
+            return "avx2";
+        case instruction_set::avx512:
+            return "avx512";
+        case instruction_set::avx512vbmi:
+            return "avx512vbmi";
+        case instruction_set::neon:
+            return "neon";
+    }
+    return "unknown";
+}
+
 // Each scan the program has, on its own: run on generated datafiles whole and in parts, or,
 // where the processor lacks it, skipped with its name in the test log.
 class EveryScanPath : public testing::TestWithParam<instruction_set> {};
@@ -212,7 +216,7 @@ class EveryScanPath : public testing::TestWithParam<instruction_set> {};
 TEST_P(EveryScanPath, GivesWhatWordByWordGivesOrIsSkippedByName) {
     const instruction_set set = GetParam();
     if (!instruction_set_available(set)) {
-        GTEST_SKIP() << "the " << set_name(set) << " scan is not on this processor: not tested";
+        GTEST_SKIP() << "the " << scan_name(set) << " scan is not on this processor: not tested";
     }
     const instruction_set before = instruction_set_in_use();
     ASSERT_TRUE(use_instruction_set(set));
@@ -239,11 +243,9 @@ TEST_P(EveryScanPath, GivesWhatWordByWordGivesOrIsSkippedByName) {
     use_instruction_set(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scans, EveryScanPath,
-                         testing::Values(instruction_set::sse2, instruction_set::avx2,
-                                         instruction_set::avx512, instruction_set::avx512vbmi),
+INSTANTIATE_TEST_SUITE_P(Scans, EveryScanPath, testing::ValuesIn(EVERY_INSTRUCTION_SET),
                          [](const testing::TestParamInfo<instruction_set>& scan) {
-                             return std::string(instruction_set_name(scan.param));
+                             return scan_name(scan.param);
                          });
 
 // The 300 seeds run in shards of consecutive seeds, each a test of its own, so that ctest
@@ -279,7 +281,7 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
             // Every scan this processor runs, each over the file whole and cut into parts
             // scanned side by side, as a large one would be.
             for (const instruction_set set : available_instruction_sets()) {
-                const std::string with_set = context + ", " + set_name(set);
+                const std::string with_set = context + ", " + instruction_set_name(set);
                 ASSERT_TRUE(use_instruction_set(set));
                 ASSERT_EQ(collected(collect_candidates, conversation, without_end), one_pass)
                     << with_set;

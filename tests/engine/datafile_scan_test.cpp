@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -126,15 +127,32 @@ std::vector<keyword_report> scanned_with(instruction_set set, int fd,
     return reports;
 }
 
+// The portable scan runs on any processor, every scan has a name of its own, and the scan
+// in use is one of them: the differential tests below then compare at least two scans
+// wherever a processor's own is built.
+TEST(KeywordScans, ThePortableScanRunsEverywhereAndEachScanHasItsName) {
+    EXPECT_TRUE(instruction_set_available(instruction_set::portable));
+    EXPECT_TRUE(instruction_set_available(instruction_set_in_use()));
+    std::set<std::string> names;
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
+        if (instruction_set_available(set)) {
+            EXPECT_TRUE(names.insert(instruction_set_name(set)).second);
+            EXPECT_NE(std::string(instruction_set_name(set)), "?");
+        }
+    }
+#if defined(__x86_64__) || defined(__aarch64__)
+    EXPECT_GE(names.size(), 2u);
+#endif
+}
+
 // The reports of the scan that answering uses, after checking that every other scan this
 // processor runs gives the same.
 std::vector<keyword_report> scanned(int fd, const std::vector<datafile_part>& parts) {
     const std::vector<keyword_report> reports = scanned_with(instruction_set_in_use(), fd, parts);
-    for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                      instruction_set::avx512, instruction_set::avx512vbmi}) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (instruction_set_available(set)) {
             EXPECT_EQ(scanned_with(set, fd, parts), reports)
-                << "instruction set " << static_cast<int>(set);
+                << "instruction set " << instruction_set_name(set);
         }
     }
     return reports;
@@ -280,12 +298,11 @@ TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
             });
             return reports;
         };
-        for (const instruction_set set : {instruction_set::sse2, instruction_set::avx2,
-                                          instruction_set::avx512, instruction_set::avx512vbmi}) {
+        for (const instruction_set set : EVERY_INSTRUCTION_SET) {
             if (!instruction_set_available(set)) continue;
             EXPECT_EQ(equal_to_typed(scanned_with(set, fd, {datafile_part{}}, fingerprint)),
                       equal_to_typed(every))
-                << count << " typed words, instruction set " << static_cast<int>(set);
+                << count << " typed words, instruction set " << instruction_set_name(set);
         }
     }
 }
