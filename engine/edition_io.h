@@ -10,6 +10,10 @@
 // Room for one typed line with its line end, as both front ends read it.
 inline constexpr std::size_t LINE_BUFFER_SIZE = 256;
 
+// The most one read of the portable edition takes: 253 characters, the line end included.
+// A longer line is read, and answered, in pieces of this size.
+inline constexpr std::size_t PORTABLE_READ_LIMIT = LINE_BUFFER_SIZE - 3;
+
 // Writes the text unchanged; it is data, never a format.
 void ui_write(std::string_view text);
 

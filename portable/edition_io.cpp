@@ -10,9 +10,6 @@
 
 #include "terminal_output.h"
 
-// The most a read takes: 253 characters, the line end included.
-static constexpr std::size_t PORTABLE_READ_LIMIT = LINE_BUFFER_SIZE - 3;
-
 // Why the first write to standard output that failed did (an errno value); 0 while every
 // write succeeded. The program goes on regardless, and says so when it ends.
 static int output_error = 0;

@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <thread>
 
-namespace {
-
-// The processors this program may run on: fewer than the machine has when it is confined
-// to some of them.
 std::size_t usable_processors() {
 #ifdef __linux__
     cpu_set_t allowed;
@@ -19,8 +15,6 @@ std::size_t usable_processors() {
 #endif
     return std::thread::hardware_concurrency();
 }
-
-}  // namespace
 
 off_t datafile_size(int fd) {
     struct stat status;

@@ -19,6 +19,10 @@ inline constexpr std::size_t MAX_DATAFILE_PARTS = PARTS_PER_THREAD * MAX_PART_TH
 // microseconds, a part this large takes a few hundred to scan.
 inline constexpr off_t MIN_DATAFILE_PART_BYTES = off_t{1} << 20;
 
+// The processors this program may run on: fewer than the machine has when it is confined
+// to some of them.
+std::size_t usable_processors();
+
 // The entries whose lines start at byte `from` or later and before byte `to`.
 struct datafile_part {
     off_t from = 0;

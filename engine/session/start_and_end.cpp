@@ -10,9 +10,8 @@
 #include "datafile.h"
 #include "edition_io.h"
 
-// Why `name` could not be the datafile, in a line of its own on standard error. A FIFO or
-// a device opens fine and is then refused: no errno tells that.
-static void report_open_failure(const char* program, const char* name, int error) {
+// A FIFO or a device opens fine and is then refused: no errno tells that.
+void report_open_failure(const char* program, const char* name, int error) {
     struct stat status;
     const bool irregular =
         stat(name, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);

@@ -11,6 +11,10 @@
 // program ends with status 1.
 void open_datafile_at_start(session& conversation, const char* program, const char* name);
 
+// Why `name` could not be opened as a datafile (`error`, an errno value), in a line of its
+// own on standard error after `program`: "quazzle: my.dat: Permission denied".
+void report_open_failure(const char* program, const char* name, int error);
+
 // Closes the session's datafile.
 void close_session(session& conversation);
 
