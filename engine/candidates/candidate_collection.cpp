@@ -31,9 +31,16 @@ namespace {
 // faults in its own buffer's pages as it scans. From the heap, whose growth step is large
 // (use_one_memory_arena), calloc would clear them all on this thread before the threads
 // start: 1.7 MiB more resident for a line on fifteen threads, and the time to clear it.
+// The buffer starts a cache line into its mapping, not at a page's start: there, the line on
+// one processor took 1.22x the time (medians of 31 pairs), as the block scan's loads of the
+// read and its stores of reports met at the same offsets within pages.
 struct part_buffer {
+    static constexpr std::size_t INTO_MAPPING = 64;
+    static constexpr std::size_t MAPPED = sizeof(datafile_read_buffer) + INTO_MAPPING;
     struct unmap {
-        void operator()(datafile_read_buffer* mapped) const { munmap(mapped, sizeof *mapped); }
+        void operator()(datafile_read_buffer* buffer) const {
+            munmap(reinterpret_cast<char*>(buffer) - INTO_MAPPING, MAPPED);
+        }
     };
     std::unique_ptr<datafile_read_buffer, unmap> buffer;
 };
@@ -45,10 +52,11 @@ bool make_part_buffers(std::size_t threads) {
     for (std::size_t i = 0; i < threads; ++i) {
         part_buffer& made = part_buffers[i];
         if (made.buffer) continue;
-        void* const mapped = mmap(nullptr, sizeof(datafile_read_buffer), PROT_READ | PROT_WRITE,
+        void* const mapped = mmap(nullptr, part_buffer::MAPPED, PROT_READ | PROT_WRITE,
                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) return false;
-        made.buffer.reset(static_cast<datafile_read_buffer*>(mapped));  // pages are aligned
+        made.buffer.reset(reinterpret_cast<datafile_read_buffer*>(static_cast<char*>(mapped) +
+                                                                  part_buffer::INTO_MAPPING));
     }
     return true;
 }
