@@ -38,8 +38,8 @@ struct part_buffer {
     static constexpr std::size_t INTO_MAPPING = 64;
     static constexpr std::size_t MAPPED = sizeof(datafile_read_buffer) + INTO_MAPPING;
     struct unmap {
-        void operator()(datafile_read_buffer* buffer) const {
-            munmap(reinterpret_cast<char*>(buffer) - INTO_MAPPING, MAPPED);
+        void operator()(datafile_read_buffer* made) const {
+            munmap(reinterpret_cast<char*>(made) - INTO_MAPPING, MAPPED);
         }
     };
     std::unique_ptr<datafile_read_buffer, unmap> buffer;
