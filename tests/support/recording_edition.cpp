@@ -5,18 +5,26 @@
 
 #include "datafile.h"
 #include "edition_io.h"
-#include "reply.h"
 
 std::string recorded_output;
 std::deque<std::string> typed_lines;
 
-void use_datafile(const std::string& path) {
+listed_answers listed_candidates(const line_candidates& line) {
+    listed_answers list;
+    for_each_candidate_in_report_order(line, [&](std::size_t, const candidate& c) {
+        list.emplace_back(candidate_text(line, c), c.hits);
+    });
+    return list;
+}
+
+session use_datafile(const std::string& path) {
+    session conversation;
     std::FILE* stream = open_datafile(path.c_str());
     if (!stream) throw std::runtime_error("cannot open datafile " + path);
-    replace_datafile(stream, path);
+    replace_datafile(conversation.datafile, stream, path);
     recorded_output.clear();
     typed_lines.clear();
-    debug_mode = false;
+    return conversation;
 }
 
 void ui_write(std::string_view text) {
