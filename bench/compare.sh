@@ -8,8 +8,13 @@
 # datafile, against a C hello-world built with the package's hardening. Prints the figures
 # and checks them against the targets.
 #
-#   bench/compare.sh        (RUNS=11 REFERENCE_RUNS=5 MEGABYTES=100 BIG_MEGABYTES=1000)
+#   bench/compare.sh [NAME=PROGRAM...]
+#       (RUNS=11 REFERENCE_RUNS=5 MEGABYTES=100 BIG_MEGABYTES=1000)
 #
+# Each NAME=PROGRAM, another build of quazzle-portable (a change to compare, or the same
+# program with a fast path taken out), is timed beside it on each of its cases, in the same
+# rounds, and the last tables give every case's median for each with the ratio to this build,
+# and the peak memory of the cases that take most.
 # Exits 1 when a target is missed. Takes a few minutes and about 1.5 GB of disk and page
 # cache; not part of the test suite.
 set -euo pipefail
@@ -21,6 +26,13 @@ runs=${RUNS:-11}
 reference_runs=${REFERENCE_RUNS:-5}
 megabytes=${MEGABYTES:-100}
 big_megabytes=${BIG_MEGABYTES:-1000}
+variants=("$@")
+for variant in "${variants[@]}"; do
+    if [[ "$variant" != *=* || ! -x "${variant#*=}" ]]; then
+        echo "usage: bench/compare.sh [NAME=PROGRAM...]: no program ${variant#*=}" >&2
+        exit 2
+    fi
+done
 line="please tell me about your garden and the travel plans" # BENCH_LINE of the benchmarks
 no_match="zyzzyva" # in no generated entry: answering it costs the read of the file
 # 50 common keywords of the generated files, within the 253 characters of a typed line.
@@ -70,6 +82,23 @@ run() {
 }
 
 # run_wc NAME DIR: `wc -l` on the datafile, timed the same way.
+# run_each NAME DIR TYPED [--cpu N]: run with quazzle-portable and with each other build
+# named on the command line (its times under NAME:VARIANT), starting with another one in
+# each round `i`, so that none always runs first after another case.
+run_each() {
+    local name=$1 dir=$2 typed=$3
+    shift 3
+    local names=("$name") programs=("$portable") variant k
+    for variant in "${variants[@]}"; do
+        names+=("$name:${variant%%=*}")
+        programs+=("${variant#*=}")
+    done
+    for ((k = 0; k < ${#programs[@]}; k++)); do
+        local at=$(((k + i) % ${#programs[@]}))
+        run "${names[at]}" "$dir" "${programs[at]}" "$typed" "$@"
+    done
+}
+
 run_wc() {
     "$build/bench/time_run" "$2" /dev/null wc -l quazzle.dat >>"$work/times/$1"
 }
@@ -93,24 +122,31 @@ if [[ "$one_pass_reply" != "$reference_reply" ]]; then
     echo "The one-pass and word-by-word programs answer differently." >&2
     exit 1
 fi
+for variant in "${variants[@]}"; do
+    variant_reply=$(cd "$work/plain" && printf '%s\n' "$line" | "${variant#*=}")
+    if [[ "$variant_reply" != "$one_pass_reply" ]]; then
+        echo "${variant%%=*} answers differently from quazzle-portable." >&2
+        exit 1
+    fi
+done
 
 cpu=$(last_processor)
 echo "Timing: $runs rounds ($reference_runs with the word-by-word program) ..."
 for ((i = 0; i < runs; i++)); do
-    run all "$work/plain" "$portable" "$line"
-    run one "$work/plain" "$portable" "$line" --cpu "$cpu"
+    run_each all "$work/plain" "$line"
+    run_each one "$work/plain" "$line" --cpu "$cpu"
     run_wc wc "$work/plain"
     if ((i < reference_runs)); then run reference "$work/plain" "$reference" "$line"; fi
-    run start-up "$work/empty" "$portable" "$line"
+    run_each start-up "$work/empty" "$line"
     run hello "$work/empty" "$work/hello" "$line"
     for n in "${match_counts[@]}"; do
-        run "everybody-$n" "$work/matches-$n" "$portable" everybody
-        run "no-match-$n" "$work/matches-$n" "$portable" "$no_match"
+        run_each "everybody-$n" "$work/matches-$n" everybody
+        run_each "no-match-$n" "$work/matches-$n" "$no_match"
     done
-    run long-line "$work/plain" "$portable" "$long_line"
-    run small "$work/small" "$portable" "$line"
+    run_each long-line "$work/plain" "$long_line"
+    run_each small "$work/small" "$line"
     run_wc small-wc "$work/small"
-    run big "$work/big" "$portable" "$line"
+    run_each big "$work/big" "$line"
     run_wc big-wc "$work/big"
 done
 
@@ -183,4 +219,34 @@ for size in small big; do
         "datafile of $megabytes_of MB" "$(ms "$t")" "$(ms "$w")" "$(calc "$t / $w")" \
         "$all_over_wc" "$(verdict "$t <= $all_over_wc * $w + $start_up")"
 done
+
+# The other builds beside this one, case by case.
+if ((${#variants[@]} > 0)); then
+    echo
+    printf '%-20s %-12s' case quazzle-portable
+    for variant in "${variants[@]}"; do printf ' %-22s' "${variant%%=*}"; done
+    echo
+    cases=(all one start-up)
+    for n in "${match_counts[@]}"; do cases+=("everybody-$n" "no-match-$n"); done
+    cases+=(long-line small big)
+    for name in "${cases[@]}"; do
+        t=$(time_of "$name")
+        printf '%-20s %-12s' "$name" "$(ms "$t")"
+        for variant in "${variants[@]}"; do
+            v=$(time_of "$name:${variant%%=*}")
+            printf ' %-22s' "$(ms "$v") ($(printf '%.2fx' "$(calc "$v / $t")"))"
+        done
+        echo
+    done
+    printf '%-20s %-12s' "peak RSS" quazzle-portable
+    for variant in "${variants[@]}"; do printf ' %-22s' "${variant%%=*}"; done
+    echo
+    for name in all everybody-100000 everybody-400000 long-line; do
+        printf '%-20s %-12s' "$name" "$(mib "$(peak_of "$name")")"
+        for variant in "${variants[@]}"; do
+            printf ' %-22s' "$(mib "$(peak_of "$name:${variant%%=*}")")"
+        done
+        echo
+    done
+fi
 [[ ! -e "$work/missed" ]]

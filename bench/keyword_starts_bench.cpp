@@ -41,11 +41,16 @@ void scan(benchmark::State& state, instruction_set set, const char* line) {
     }
     static const std::vector<char> text = one_read();
     const std::size_t size = text.size() - KEYWORD_STARTS_SLACK;
-    const line_words words = words_of_line(line);
+    static line_words words;
+    words = line_words{};
+    words_of_line(line, words);
+    static keyword_start reports[KEYWORD_STARTS_REPORTS];
     std::size_t reported = 0;
-    const keyword_start_sink sink{&reported, [](void* count, const keyword_start*, std::size_t n) {
+    const keyword_start_sink sink{&reported,
+                                  [](void* count, const keyword_start*, std::size_t n) {
                                       *static_cast<std::size_t*>(count) += n;
-                                  }};
+                                  },
+                                  reports};
     for (auto _ : state) {
         reported = 0;
         scan_keyword_starts(text.data(), 0, size, words.fingerprint, sink);

@@ -18,6 +18,11 @@ bool is_control(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// The second character of the ^X that shows a control character.
+char control_letter(unsigned char byte) {
+    return static_cast<char>(byte ^ 0x40);
+}
+
 // The length of the character that starts the text, 0 when its first byte does not start
 // one the locale can decode from the bytes given.
 std::size_t character_length(std::string_view text, wchar_t& character) {
@@ -54,7 +59,7 @@ shown_character shown_decoded(std::string_view bytes, wchar_t character) {
 shown_character first_character(std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[0]);
     if (is_control(byte)) {
-        return shown_as(text.substr(0, 1), {L'^', static_cast<wchar_t>(byte ^ 0x40)}, 2);
+        return shown_as(text.substr(0, 1), {L'^', static_cast<wchar_t>(control_letter(byte))}, 2);
     }
     if (!multibyte_locale()) {
         if (!std::isprint(byte)) return unreadable(text.substr(0, 1));
@@ -131,6 +136,22 @@ std::string console_readable_text(std::string_view text) {
         if (byte >= 0x80 && !std::isprint(byte)) c = '?';
     }
     return readable;
+}
+
+std::string console_written_text(std::string_view text) {
+    constexpr std::string_view MOVE_THE_CURSOR = "\n\t\r\b";
+    std::string written;
+    written.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!is_control(byte) || MOVE_THE_CURSOR.find(c) != std::string_view::npos) {
+            written += c;
+        } else if (byte != 0) {
+            written += '^';
+            written += control_letter(byte);
+        }
+    }
+    return written;
 }
 
 std::size_t console_character_count(std::string_view text) {

@@ -39,6 +39,12 @@ std::string console_shown_text(const std::vector<shown_character>& characters);
 // multibyte locale the text unchanged.
 std::string console_readable_text(std::string_view text);
 
+// The text as it is written to a terminal at its cursor, as curses writes it: line feeds,
+// tabs, carriage returns and backspaces move the cursor, a NUL shows nothing, and every
+// other control character shows as ^X, so that no bytes of the text reach the terminal as
+// commands of its own. Every other byte is kept as it is.
+std::string console_written_text(std::string_view text);
+
 // How many characters the text holds, counted as console_shown_characters splits it (a
 // combining mark is part of its character).
 std::size_t console_character_count(std::string_view text);

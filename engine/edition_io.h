@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,10 @@ void ui_write(std::string_view text);
 // Returns false, with `line` empty, when input has ended or failed and nothing was read.
 bool ui_read_line(std::string& line);
 
-// Whether the line last read is a piece of a longer typed line whose rest comes with the
-// next read (it has no line end, and more input follows).
-bool ui_line_continues();
+// When the line last read is a piece of a longer typed line whose rest comes with the next
+// read (it has no line end, and more input follows): the first byte of that rest, which
+// stays unread. None otherwise.
+std::optional<char> ui_line_continues();
 
 // What /clear does.
 void ui_clear_screen();

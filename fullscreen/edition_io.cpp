@@ -124,8 +124,8 @@ bool ui_read_line(std::string& line) {
 }
 
 // The console refuses characters past the limit as they are typed: a line is read whole.
-bool ui_line_continues() {
-    return false;
+std::optional<char> ui_line_continues() {
+    return std::nullopt;
 }
 
 // In a multibyte locale the line's length is counted in characters, as the screen shows it.

@@ -24,6 +24,7 @@ termios user_modes;  // the terminal's modes before the console took it over
 bool have_user_modes = false;
 char reset_sequences[512];  // what ends the console's rendition and screen
 std::size_t reset_length = 0;
+volatile sig_atomic_t shell_group = 0;  // a shell's process group the handler ends, or 0
 
 int put_reset_byte(int byte) {
     if (reset_length < sizeof reset_sequences) {
@@ -60,8 +61,20 @@ void save_user_modes() {
     reset_prog_mode();
 }
 
+// The shell's group is sent a hang-up, and a continue so that a stopped shell sees it; the
+// terminal's foreground goes back to the program's group, which whoever started the program
+// expects to get back (SIGTTOU is blocked while the handler runs, so this cannot stop it).
+void end_shell_group() {
+    const pid_t group = shell_group;
+    if (group <= 0) return;
+    kill(-group, SIGHUP);
+    kill(-group, SIGCONT);
+    if (isatty(STDIN_FILENO)) tcsetpgrp(STDIN_FILENO, getpgrp());
+}
+
 void on_fatal_signal(int number) {
     const int saved_errno = errno;
+    end_shell_group();
     if (reset_length > 0) {
         [[maybe_unused]] const ssize_t written =
             write(STDOUT_FILENO, reset_sequences, reset_length);
@@ -78,6 +91,10 @@ void on_fatal_signal(int number) {
 }
 
 }  // namespace
+
+void end_group_on_fatal_signal(pid_t group) {
+    shell_group = group;
+}
 
 void restore_terminal_on_fatal_signals() {
     save_user_modes();

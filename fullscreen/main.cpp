@@ -14,6 +14,7 @@
 #include "edition_io.h"
 #include "empty_datafile_hint.h"
 #include "fatal_signals.h"
+#include "part_threads.h"
 #include "screen_layout.h"
 #include "screen_state.h"
 #include "start_and_end.h"
@@ -53,10 +54,10 @@ void show_colour_warning() {
 // Waits for the key that ends the splash; each poll waits a little for a key, so the
 // loop keeps no processor busy. The numbers drawn meanwhile are the random generator's
 // only seeding: how long the splash was shown decides later tie-breaks.
-void wait_for_splash_key() {
+void wait_for_splash_key(session& conversation) {
     while (!ui_key_waiting()) {
         std::rand();
-        if (console_input_ended) shutdown();
+        if (console_input_ended) shutdown(conversation);
     }
 }
 
@@ -70,6 +71,7 @@ int exchange_start_column() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    use_one_memory_arena();
     handle_command_line(argc, argv, {"quazzle", FULLSCREEN_VERSION, FULLSCREEN_USAGE});
     screen_state screen;
     use_screen_state(screen);
@@ -85,8 +87,9 @@ int main(int argc, char** argv) {
     show_colour_warning();
     use_area(screen_area::splash_box);
     show_splash(FULLSCREEN_VERSION);
-    wait_for_splash_key();
-    open_datafile_at_start(program_name, "quazzle.dat");
+    session conversation;  // no datafile yet: it is opened once the splash has had its key
+    wait_for_splash_key(conversation);
+    open_datafile_at_start(conversation, program_name, "quazzle.dat");
     ui_clear_screen();
 
     use_area(screen_area::conversation);
@@ -100,11 +103,11 @@ int main(int argc, char** argv) {
     for (;;) {
         use_area(screen_area::input_row);
         ui_write(">");
-        if (!ui_read_line(line)) shutdown();  // input has ended: as /quit
-        ui_write("\n\n\n");                   // the input row is left blank
+        if (!ui_read_line(line)) shutdown(conversation);  // input has ended: as /quit
+        ui_write("\n\n\n");                               // the input row is left blank
         use_area(screen_area::conversation);
         console_goto(screen.exchange_column, CONVERSATION_ROWS);
-        handle_line(line);
+        handle_line(conversation, line);
         screen.exchange_column = exchange_start_column();
     }
 }

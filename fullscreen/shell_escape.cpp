@@ -1,12 +1,11 @@
 // /system: an interactive shell on the terminal, then the screen drawn anew.
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "console.h"
 #include "edition_io.h"
 #include "screen_layout.h"
 #include "screen_state.h"
+#include "shell_job.h"
 
 static constexpr const char* SHELL = "/bin/sh";
 
@@ -26,10 +25,7 @@ void ui_shell_escape() {
     console_end();
     std::printf(">> Type exit to return...\n");
     std::fflush(stdout);
-    // The shell gets the usual hang-up signal; this program ignores it only for itself.
-    const auto own_hang_up = std::signal(SIGHUP, SIG_DFL);
-    const int status = std::system(SHELL);
-    std::signal(SIGHUP, own_hang_up);
+    const int status = run_shell_job(SHELL);
     // A shell that was killed, or left a stopped job behind, has not handed the terminal
     // back; without it every read would fail.
     console_take_terminal_back();

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "answering.h"
-#include "candidates.h"
 #include "datafile.h"
 #include "datafile_parts.h"
 #include "keyword_starts.h"
+#include "line_candidates.h"
 #include "recording_edition.h"
 #include "temporary_directory.h"
 #include "word_by_word.h"
@@ -96,10 +96,10 @@ std::vector<counted_answer> model_candidates(std::string_view datafile, std::str
     return result;
 }
 
-std::vector<counted_answer> current_candidates() {
+std::vector<counted_answer> listed(const line_candidates& candidates) {
     std::vector<counted_answer> result;
-    for_each_candidate_in_report_order([&](std::size_t, const candidate& c) {
-        result.push_back({std::string(candidate_text(c)), c.hits});
+    for_each_candidate_in_report_order(candidates, [&](std::size_t, const candidate& c) {
+        result.push_back({std::string(candidate_text(candidates, c)), c.hits});
     });
     return result;
 }
@@ -112,6 +112,18 @@ void report(const char* what, const std::vector<counted_answer>& got) {
 
 }  // namespace
 
+// Once: which scans this processor lacks and so are not fuzzed here, named in the log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const instruction_set set : EVERY_INSTRUCTION_SET) {
+        if (!instruction_set_available(set) && std::string(instruction_set_name(set)) != "?") {
+            std::fprintf(stderr,
+                         "answering_fuzzer: the %s scan is not on this processor: skipped\n",
+                         instruction_set_name(set));
+        }
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const temporary_directory directory;
     static const std::string path = directory.file("quazzle.dat");
@@ -120,10 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string datafile = input.ConsumeRandomLengthString();
     const std::string line = input.ConsumeRemainingBytesAsString();
     write_file(path, datafile);
-    use_datafile(path);
+    const session conversation = use_datafile(path);
+    std::FILE* const stream = conversation.datafile.stream.get();
 
-    collect_candidates_word_by_word(line);
-    const std::vector<counted_answer> word_by_word = current_candidates();
+    const std::vector<counted_answer> word_by_word =
+        listed(collect_candidates_word_by_word(stream, line));
     const std::vector<counted_answer> model = model_candidates(datafile, line);
     if (word_by_word != model) {
         report("word by word", word_by_word);
@@ -137,14 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const instruction_set widest = instruction_set_in_use();
     for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (!use_instruction_set(set)) continue;
-        collect_candidates(line);
-        const std::vector<counted_answer> one_pass = current_candidates();
-        collect_candidates_in_parts(line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
-                                    part_scanning::one_after_another);
-        const std::vector<counted_answer> in_parts = current_candidates();
-        release_candidates();
+        const std::vector<counted_answer> one_pass = listed(collect_candidates(stream, line));
+        const std::vector<counted_answer> in_parts = listed(collect_candidates_in_parts(
+            stream, line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
+            part_scanning::one_after_another));
         if (one_pass != model || in_parts != model) {
-            std::fprintf(stderr, "instruction set %s\n", instruction_set_name(set));
+            std::fprintf(stderr, "the %s scan\n", instruction_set_name(set));
             report("one pass", one_pass);
             report("one pass in parts", in_parts);
             report("model", model);

@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "answering.h"
-#include "candidates.h"
 #include "datafile.h"
 #include "edition_io.h"
 #include "recording_edition.h"
@@ -58,18 +57,17 @@ void empty_directory(const std::filesystem::path& directory) {
 // fuzzer's own working directory (corpus, artifacts) is given back afterwards.
 void run_session(std::string_view datafile, std::string_view typed) {
     write_file("quazzle.dat", std::string(datafile));
-    use_datafile("quazzle.dat");
+    session conversation = use_datafile("quazzle.dat");
     queue_typed_lines(typed);
     std::srand(1);  // the programs never seed; every input starts from the same sequence
     try {
         std::string line;
         while (ui_read_line(line))
-            handle_line(line);
+            handle_line(conversation, line);
     } catch (const program_ended&) {
         // /quit, or the input ended inside a teaching dialogue
     }
-    if (!candidate_lists.empty()) std::abort();  // a line's candidates never outlive it
-    close_engine();                         // shutdown has closed it already after /quit
+    close_session(conversation);  // shutdown has closed it already after /quit
     if (read_file("quazzle.dat").compare(0, datafile.size(), datafile) != 0) {
         std::fputs("the starting datafile was changed, not appended to\n", stderr);
         std::abort();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shown_characters.h"
 #include "terminal_output.h"
 
 // Why the first write to standard output that failed did (an errno value); 0 while every
@@ -25,8 +26,22 @@ bool output_is_terminal() {
     return isatty(fileno(stdout)) == 1;
 }
 
+static void write_bytes(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_output_error();
+}
+
+// On a terminal, control characters in answers, the banner and names would be commands to
+// the terminal (a title set, the screen cleared): they show as ^X there, as the full-screen
+// program shows them. A pipe or a file gets the bytes as stored. Whether standard output
+// is a terminal is asked at the first write only: asking at every write would add a
+// system call to each.
 void ui_write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_output_error();
+    static const bool to_terminal = output_is_terminal();
+    if (to_terminal) {
+        write_bytes(console_written_text(text));
+    } else {
+        write_bytes(text);
+    }
 }
 
 bool ui_read_line(std::string& line) {
@@ -42,12 +57,12 @@ bool ui_read_line(std::string& line) {
     return !line.empty();
 }
 
-bool ui_line_continues() {
-    if (!read_was_cut) return false;
+std::optional<char> ui_line_continues() {
+    if (!read_was_cut) return std::nullopt;
     const int next = getc_unlocked(stdin);
-    if (next == EOF) return false;
+    if (next == EOF) return std::nullopt;
     std::ungetc(next, stdin);
-    return true;
+    return static_cast<char>(next);
 }
 
 void ui_exit(int status) {

@@ -21,7 +21,8 @@ void run_portable_program(int argc, char** argv, candidate_collector collect) {
     ignore_file_size_signal();
     if (output_is_terminal()) show_splash(PORTABLE_VERSION);
 
-    open_datafile_at_start(program_name, "quazzle.dat");
+    session conversation;
+    open_datafile_at_start(conversation, program_name, "quazzle.dat");
     const bool banner_shown = show_banner();
     // Only for someone typing: standard output, which may be read by a program, is the same.
     if (isatty(STDIN_FILENO) && empty_datafile_hint_due("quazzle.dat", banner_shown)) {
@@ -33,8 +34,9 @@ void run_portable_program(int argc, char** argv, candidate_collector collect) {
     line.reserve(LINE_BUFFER_SIZE);
     for (;;) {
         if (output_is_terminal()) ui_write(">");
-        if (!ui_read_line(line)) shutdown();  // end of input ends the program as /quit does
-        handle_line(line, collect);
+        // The end of input ends the program as /quit does.
+        if (!ui_read_line(line)) shutdown(conversation);
+        handle_line(conversation, line, collect);
         ui_write("\n");
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +76,9 @@ void write_sources(const std::vector<hit_source>& sources) {
 
 void explain_answer(const datafile_text& datafile, std::string line) {
     if (line.ends_with('\n')) line.pop_back();
-    const line_words words = words_of_line(line);
+    const auto words_made = std::make_unique<line_words>();  // too large for a small stack
+    words_of_line(line, *words_made);
+    const line_words& words = *words_made;
     std::string typed = "words:";
     for_each_word(line, [&](std::string_view word) { typed += " " + quoted(word); });
     std::printf("%s\n", typed.c_str());

@@ -1,7 +1,7 @@
 // Adding one keyword match to a list of candidates, found by its text in the list's index:
-// the line's own list (candidates.cpp) and the list of each part of the datafile scanned
-// side by side (candidate_collection.cpp) grow this way. Inline: the one pass calls it for
-// every matching keyword.
+// the list of each thread's scan (candidate_collection.cpp) and the word-by-word model's
+// (word_by_word.cpp) grow this way. Inline: the one pass calls it for every matching
+// keyword.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,10 @@ struct match {
 // throw std::bad_alloc.
 inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
                              const match& found) {
-    by_text.make_room(list.size() + 1);
-    candidate_index::slot& slot = by_text.find(list, texts, found.text, found.hash);
-    if (slot.number != 0) {
-        candidate& c = list[slot.number - 1];
+    by_text.make_room(list.size() + 1, list, texts);
+    const candidate_index::place place = by_text.find(list, texts, found.text, found.hash);
+    if (place.number != 0) {
+        candidate& c = list[place.number - 1];
         c.hits += found.hits;
         if (found.first_report < c.first_report) c.first_report = found.first_report;
         return;
@@ -37,5 +37,7 @@ inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candi
     list.make_room();
     const std::uint64_t start = texts.add(found.text);
     list.push_back({start, found.hash, found.hits, found.first_report});
-    slot = {found.hash, static_cast<std::uint32_t>(list.size())};
+    by_text.put(
+        place, [&] { return texts.text(start); }, found.hash,
+        static_cast<std::uint32_t>(list.size()));
 }

@@ -1,8 +1,13 @@
 #include "candidate_collection.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -10,21 +15,51 @@
 
 #include "adding_candidates.h"
 #include "candidate_merge.h"
-#include "candidates.h"
-#include "datafile.h"
 #include "datafile_parts.h"
 #include "datafile_scan.h"
 #include "line_words.h"
 #include "part_threads.h"
-#include "start_and_end.h"
 
 // With one thread, the scan's list is the line's. With several, each thread scans parts
 // into a list of its own, and the lists are merged (candidate_merge.h).
 
 namespace {
 
-// One read buffer for each thread that can scan at the same time.
-datafile_read_buffer part_buffers[MAX_PART_THREADS];
+// One read buffer for each thread that scans at the same time, made as a line first needs
+// it and kept for the next lines, so that only the buffers of threads that ran take memory.
+// Mapped, not allocated: the pages come from the system as they are (zero), so each thread
+// faults in its own buffer's pages as it scans. From the heap, whose growth step is large
+// (use_one_memory_arena), calloc would clear them all on this thread before the threads
+// start: 1.7 MiB more resident for a line on fifteen threads, and the time to clear it.
+// The buffer starts a cache line into its mapping, not at a page's start: there, the line on
+// one processor took 1.22x the time (medians of 31 pairs), as the block scan's loads of the
+// read and its stores of reports met at the same offsets within pages.
+struct part_buffer {
+    static constexpr std::size_t INTO_MAPPING = 64;
+    static constexpr std::size_t MAPPED = sizeof(datafile_read_buffer) + INTO_MAPPING;
+    struct unmap {
+        void operator()(datafile_read_buffer* made) const {
+            munmap(reinterpret_cast<char*>(made) - INTO_MAPPING, MAPPED);
+        }
+    };
+    std::unique_ptr<datafile_read_buffer, unmap> buffer;
+};
+std::array<part_buffer, MAX_PART_THREADS> part_buffers;
+
+// Makes the buffers of threads 0 to threads - 1 that are not made yet; false when there is no
+// memory for them.
+bool make_part_buffers(std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i) {
+        part_buffer& made = part_buffers[i];
+        if (made.buffer) continue;
+        void* const mapped = mmap(nullptr, part_buffer::MAPPED, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        made.buffer.reset(reinterpret_cast<datafile_read_buffer*>(static_cast<char*>(mapped) +
+                                                                  part_buffer::INTO_MAPPING));
+    }
+    return true;
+}
 
 // Which parts of the file the threads scan: each takes the next part not yet taken as it
 // finishes one (`next_part`); or, one thread after another, thread t takes parts t,
@@ -38,7 +73,7 @@ struct part_plan {
     std::atomic<std::size_t> next_part{0};
 };
 
-void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const line_words& words) {
+void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
                                 std::string_view keyword) {
         if (const line_word* word = words.find(keyword)) {
@@ -54,8 +89,8 @@ void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const li
                                          : n;
             if (part >= plan.parts) break;
             for_each_datafile_keyword(
-                plan.fd, nth_datafile_part(plan.size, plan.parts, part), part_buffers[thread],
-                words.fingerprint, on_keyword,
+                plan.fd, nth_datafile_part(plan.size, plan.parts, part),
+                *part_buffers[thread].buffer, words.fingerprint, on_keyword,
                 plan.threads > 1 ? DATAFILE_PART_READ_SIZE : DATAFILE_READ_SIZE);
         }
     } catch (const std::bad_alloc&) {
@@ -65,48 +100,91 @@ void scan_parts(thread_list& scan, std::size_t thread, part_plan& plan, const li
     if (plan.threads > 1) sort_by_bucket(scan, plan.threads);
 }
 
+// The parts scanned one after another on this thread into `scan`, whose list is then the
+// line's, put into `candidates`. Throws std::bad_alloc when memory runs out.
+void collect_on_one_thread(line_candidates& candidates, thread_scan& scan, part_plan& plan,
+                           const line_words& words) {
+    if (!make_part_buffers(1)) throw std::bad_alloc();
+    scan_parts(scan, 0, plan, words);
+    if (scan.out_of_memory) throw std::bad_alloc();
+    candidates.lists[0].candidates = std::move(scan.found);
+    candidates.texts = std::move(scan.texts);
+}
+
+// The parts scanned side by side on `plan.threads` threads and the lists merged into the
+// line's candidates; none when memory ran out on the way, and then the threads' lists are
+// released.
+std::optional<line_candidates> collect_side_by_side(thread_scans& scans, after_merge& merged,
+                                                    part_plan& plan, const line_words& words) {
+    const std::size_t threads = plan.threads;
+    if (!make_part_buffers(threads)) return std::nullopt;
+    const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
+    run_in_four_steps(
+        threads, plan.how == part_scanning::side_by_side,
+        [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
+        [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
+        [&](std::size_t i) { finish_list(merged, scans[i], i); });
+    bool out_of_memory = merged.out_of_memory;
+    for (std::size_t i = 0; i < threads; ++i)
+        out_of_memory = out_of_memory || scans[i].out_of_memory;
+    if (!out_of_memory) {
+        try {
+            return merged_candidates(scans, threads, merged);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    for (std::size_t i = 0; i < threads; ++i)
+        scans[i] = thread_scan{};
+    merged.ties = counted_ties{};
+    return std::nullopt;
+}
+
 // The one pass over the datafile, in `parts` parts, or in as many as suit its size.
-void collect_in_parts(std::string_view line, std::optional<std::size_t> parts, part_scanning how) {
-    start_candidate_list();
-    const line_words words = words_of_line(line);
-    if (words.words.empty()) return;
-    const int fd = fileno(datafile_stream);
+line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
+                                 std::optional<std::size_t> parts, part_scanning how) {
+    line_candidates candidates = start_line_candidates();
+    // The words, the threads' lists and the merge's sums take tens of kilobytes: on the heap,
+    // so that a line is answered within a small stack, and the lists of all threads only
+    // for a line that has threads.
+    const auto words_made = std::make_unique<line_words>();
+    const line_words& words = *words_made;
+    words_of_line(line, *words_made);
+    if (words.words.empty()) return candidates;
+    const int fd = fileno(datafile);
     const off_t size = datafile_size(fd);
     const std::size_t part_count =
         parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
     const std::size_t threads = how == part_scanning::side_by_side
                                     ? part_thread_count(part_count)
                                     : std::min(part_count, MAX_PART_THREADS);
-    part_plan plan{fd, size, part_count, threads, how};
-    thread_lists scans;
-    if (threads == 1) {
-        scan_parts(scans[0], 0, plan, words);
-        if (scans[0].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
-        std::vector<candidate_list> lists;
-        try {
-            lists.push_back(std::move(scans[0].found));
-        } catch (const std::bad_alloc&) {
-            out_of_memory(">> Oops, no memory... \n", true);
-        }
-        set_line_candidates(std::move(lists), std::move(scans[0].texts));
-        return;
+    if (threads > 1) {
+        part_plan plan{fd, size, part_count, threads, how};
+        std::optional<line_candidates> merged;
+        {
+            const auto scans = std::make_unique<thread_scans>();
+            const auto sums = std::make_unique<after_merge>();
+            merged = collect_side_by_side(*scans, *sums, plan, words);
+        }  // the threads' lists are gone before one thread may need their memory
+        if (merged) return std::move(*merged);
+        // The threads' memory could not be had: the whole file on this thread, which needs
+        // only one list, one index and one read buffer.
+        release_part_thread_stacks();
+        for (part_buffer& made : part_buffers)
+            made = part_buffer{};
     }
-    after_merge merged;
-    const auto between = [&]() noexcept { sum_up_merge(merged, scans, threads); };
-    run_in_three_steps(
-        threads, how == part_scanning::side_by_side,
-        [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
-        [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
-        [&](std::size_t i) { finish_list(merged, scans[i], i); });
-    take_line_candidates(scans, threads, merged);
+    part_plan alone{fd, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
+    const auto scan = std::make_unique<thread_scan>();
+    collect_on_one_thread(candidates, *scan, alone, words);
+    return candidates;
 }
 
 }  // namespace
 
-void collect_candidates(std::string_view line) {
-    collect_in_parts(line, std::nullopt, part_scanning::side_by_side);
+line_candidates collect_candidates(std::FILE* datafile, std::string_view line) {
+    return collect_in_parts(datafile, line, std::nullopt, part_scanning::side_by_side);
 }
 
-void collect_candidates_in_parts(std::string_view line, std::size_t parts, part_scanning how) {
-    collect_in_parts(line, parts, how);
+line_candidates collect_candidates_in_parts(std::FILE* datafile, std::string_view line,
+                                            std::size_t parts, part_scanning how) {
+    return collect_in_parts(datafile, line, parts, how);
 }

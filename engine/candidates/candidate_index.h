@@ -1,13 +1,18 @@
 // Finding a candidate by its text in constant time, so that a match costs the same however
 // many candidates there are. Open addressing with linear probing over candidate numbers,
 // kept at most half full: no allocation per candidate (as std::unordered_set would make),
-// and a text is usually found at the first slot probed.
+// and a text is usually found at the first slot probed. The hash is keyed with a secret
+// drawn when the program starts, so that no datafile can be made whose answers collide; and
+// a text that meets a few others of its hash, or many taken slots, before a free slot goes
+// into an ordered tree instead, so that even answers that do collide cost a few comparisons
+// each, not a search through all of them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -16,6 +21,23 @@
 
 #include "candidate_texts.h"
 #include "candidates.h"
+
+// The secret of the answers' hash. Answers, their order and the draws do not depend on it:
+// only where a candidate lies in an index and which thread merges it.
+struct answer_hash_key {
+    std::uint64_t seed;
+    std::uint64_t first;
+    std::uint64_t second;
+};
+
+// The key that every index of the program hashes with, drawn from the system's random
+// source at start-up. Process-wide: the lists of all threads and their merge must hash
+// alike.
+extern answer_hash_key answer_key;
+
+// Makes `key` the one hashed with (the benchmarks and tests choose theirs); only while no
+// index holds anything.
+void use_answer_hash_key(const answer_hash_key& key);
 
 struct candidate_index {
     struct slot {
@@ -29,25 +51,35 @@ struct candidate_index {
     };
     std::unique_ptr<slot[], free_slots> slots;
     std::size_t size = 0;  // 0, or a power of two
+    // The texts that, when they came, met COLLISION_LIMIT other texts of the same hash, or
+    // PROBE_LIMIT taken slots, before a free slot. Slots are never emptied, so a search
+    // that meets as many is for a text that can only be here.
+    std::map<std::string_view, slot> crowded;
+
+    // Far more than any search meets by chance in a table at most half full.
+    static constexpr std::size_t PROBE_LIMIT = 64;
+    static constexpr std::size_t COLLISION_LIMIT = 2;
 
     // A hash of the text 16 bytes at a time, each pair of 8-byte words multiplied into 128
-    // bits and folded. Every match hashes its answer: with std::hash, answering a line on
-    // one processor took 3% longer.
-    static std::uint32_t hash_of(std::string_view text) {
+    // bits and folded, keyed with answer_key. Every match hashes its answer: with std::hash,
+    // answering a line on one processor took 3% longer.
+    static std::uint32_t hash_of(std::string_view text) { return hash_with(answer_key, text); }
+
+    static std::uint32_t hash_with(const answer_hash_key& key, std::string_view text) {
         const char* const p = text.data();
         const std::size_t n = text.size();
-        std::uint64_t h = mix(n, 0x9E3779B97F4A7C15ull);
+        std::uint64_t h = mix(key, n, key.seed);
         if (n > 16) {
             std::size_t at = 0;
             for (; n - at > 16; at += 16)
-                h = mix(word_at(p + at) ^ h, word_at(p + at + 8));
-            h = mix(word_at(p + n - 16) ^ h, word_at(p + n - 8));  // the last 16, overlapping
+                h = mix(key, word_at(p + at) ^ h, word_at(p + at + 8));
+            h = mix(key, word_at(p + n - 16) ^ h, word_at(p + n - 8));  // the last 16, overlapping
         } else if (n >= 8) {
-            h = mix(word_at(p) ^ h, word_at(p + n - 8));
+            h = mix(key, word_at(p) ^ h, word_at(p + n - 8));
         } else {
             std::uint64_t rest = 0;
             std::memcpy(&rest, p, n);
-            h = mix(rest ^ h, n);
+            h = mix(key, rest ^ h, n);
         }
         return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
@@ -56,63 +88,125 @@ struct candidate_index {
         std::memcpy(&word, p, sizeof word);
         return word;
     }
-    static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    static std::uint64_t mix(const answer_hash_key& key, std::uint64_t a, std::uint64_t b) {
         __extension__ using wide = unsigned __int128;
-        const wide product =
-            static_cast<wide>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+        const wide product = static_cast<wide>(a ^ key.first) * (b ^ key.second);
         return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
     }
 
-    // The slot of the candidate with this hash for which same_text(number) holds, or the
-    // empty slot where it belongs. There must be room: make_room first.
-    template <class SameText>
-    slot& find_by(std::uint32_t hash, const SameText& same_text) {
+    // Where a text is, or goes: its slot, or, with `at` null, among the crowded ones.
+    using crowd = std::map<std::string_view, slot>;
+    struct place {
+        slot* at;
+        std::uint32_t number;             // the candidate's, or 0 when the text is not in the index
+        crowd::iterator among_crowded{};  // with `at` null: where the text is or goes
+    };
+
+    // The place of the text that text() gives, whose hash is `hash`; text_of(number) gives
+    // the text of a candidate in the index. Texts are read only for equal hashes. There
+    // must be room: make_room first.
+    template <class Text, class TextOf>
+    place find(std::uint32_t hash, const Text& text, const TextOf& text_of) {
         const std::size_t mask = size - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        std::size_t i = hash & mask;
+        std::size_t collisions = 0;
+        for (std::size_t probes = 0; probes < PROBE_LIMIT; ++probes, i = (i + 1) & mask) {
             slot& s = slots[i];
-            if (s.number == 0) return s;
-            if (s.hash == hash && same_text(s.number)) return s;
+            if (s.number == 0) return {&s, 0};
+            if (s.hash == hash) {
+                if (text_of(s.number) == text()) return {&s, s.number};
+                if (++collisions == COLLISION_LIMIT) break;
+            }
+        }
+        const auto at = crowded.lower_bound(text());
+        return {nullptr, at != crowded.end() && at->first == text() ? at->second.number : 0, at};
+    }
+
+    // The place of `text` in `list`, whose texts lie in `texts`.
+    place find(const candidate_list& list, const candidate_texts& texts, std::string_view text,
+               std::uint32_t hash) {
+        return find(
+            hash, [&] { return text; },
+            [&](std::uint32_t number) { return texts.text(list[number - 1].text_start); });
+    }
+
+    // Puts candidate `number`, whose text text() gives (lasting as long as the index), where
+    // find said it goes, nothing having been put since. May throw std::bad_alloc for a
+    // crowded one.
+    template <class Text>
+    void put(const place& where, const Text& text, std::uint32_t hash, std::uint32_t number) {
+        if (where.at) {
+            *where.at = {hash, number};
+        } else {
+            crowded.emplace_hint(where.among_crowded, text(), slot{hash, number});
         }
     }
 
-    // The slot of the candidate with this text, numbered by its place in `list`.
-    slot& find(const candidate_list& list, const candidate_texts& texts, std::string_view text,
-               std::uint32_t hash) {
-        return find_by(hash, [&](std::uint32_t number) {
-            return texts.text(list[number - 1].text_start) == text;
-        });
-    }
-
-    // Keeps the table at most half full once `count` candidates are in it (may throw
-    // std::bad_alloc).
-    void make_room(std::size_t count) {
+    // Keeps the table at most half full once `count` candidates are in it; text_of(number)
+    // gives the text of a candidate in it. May throw std::bad_alloc. In whatever order the
+    // candidates move in, find looks for each where it went: a move only fills a free slot,
+    // and no search for a candidate moved in before runs through a free slot.
+    template <class TextOf>
+    void make_room(std::size_t count, const TextOf& text_of) {
         if (count * 2 <= size) return;
         std::size_t larger = size == 0 ? 1024 : size * 2;  // 8 KiB to start with
         while (count * 2 > larger)
             larger *= 2;
-        auto* const made = static_cast<slot*>(std::calloc(larger, sizeof(slot)));
-        if (!made) throw std::bad_alloc();
+        candidate_index grown;
+        grown.slots.reset(static_cast<slot*>(std::calloc(larger, sizeof(slot))));
+        if (!grown.slots) throw std::bad_alloc();
+        grown.size = larger;
         // One write to each page: the first probe of a page never written would map the
         // zero page, and the first insert into it would fault a second time. (Volatile, as
         // a compiler may drop a store of zero into memory that calloc gave.)
         for (std::size_t k = 0; k < larger; k += 4096 / sizeof(slot))
-            static_cast<volatile std::uint32_t&>(made[k].number) = 0;
-        const std::unique_ptr<slot[], free_slots> old = std::move(slots);
-        slots.reset(made);
-        const std::size_t old_size = std::exchange(size, larger);
-        const std::size_t mask = size - 1;
-        for (std::size_t k = 0; k < old_size; ++k) {
-            const slot& s = old[k];
-            if (s.number == 0) continue;
-            std::size_t i = s.hash & mask;
-            while (slots[i].number != 0)
-                i = (i + 1) & mask;
-            slots[i] = s;
+            static_cast<volatile std::uint32_t&>(grown.slots[k].number) = 0;
+        // The crowded stay in their tree unless a slot is free for them now. (Out of memory
+        // past this point, the index is left unusable: its line is given up.)
+        grown.crowded = std::move(crowded);
+        for (auto at = grown.crowded.begin(); at != grown.crowded.end();) {
+            slot* const free = grown.free_slot_for(at->second.hash);
+            if (!free) {
+                ++at;
+                continue;
+            }
+            *free = at->second;
+            at = grown.crowded.erase(at);
         }
+        for (std::size_t k = 0; k < size; ++k) {
+            const slot& s = slots[k];
+            if (s.number == 0) continue;
+            if (slot* const free = grown.free_slot_for(s.hash)) {
+                *free = s;  // the text is read only for a crowded one
+            } else {
+                grown.crowded.emplace(text_of(s.number), s);
+            }
+        }
+        *this = std::move(grown);
+    }
+    // make_room for the texts of `list` in `texts`.
+    void make_room(std::size_t count, const candidate_list& list, const candidate_texts& texts) {
+        make_room(count,
+                  [&](std::uint32_t number) { return texts.text(list[number - 1].text_start); });
     }
 
     void clear() {
         slots.reset();
         size = 0;
+        crowded.clear();
+    }
+
+private:
+    // The free slot where find would look for a text with this hash that is not in the
+    // index, or null when it would look among the crowded.
+    slot* free_slot_for(std::uint32_t hash) {
+        const std::size_t mask = size - 1;
+        std::size_t i = hash & mask;
+        std::size_t collisions = 0;
+        for (std::size_t probes = 0; probes < PROBE_LIMIT; ++probes, i = (i + 1) & mask) {
+            if (slots[i].number == 0) return &slots[i];
+            if (slots[i].hash == hash && ++collisions == COLLISION_LIMIT) break;
+        }
+        return nullptr;
     }
 };

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "start_and_end.h"
-
 namespace {
 
 // Which of `buckets` merges the answers with this hash: its top bits, as the index's slots
@@ -18,11 +16,11 @@ std::size_t bucket_of(std::uint32_t hash, std::size_t buckets) {
 // The candidates of all threads numbered one after another from 1, as the merge's index
 // names them.
 struct numbered_candidates {
-    thread_lists& scans;
+    thread_scans& scans;
     std::size_t count;
     std::array<std::uint64_t, MAX_PART_THREADS + 1> before{};  // candidates of earlier threads
 
-    numbered_candidates(thread_lists& all, std::size_t threads) : scans(all), count(threads) {
+    numbered_candidates(thread_scans& all, std::size_t threads) : scans(all), count(threads) {
         for (std::size_t i = 0; i < count; ++i)
             before[i + 1] = before[i] + scans[i].found.size();
     }
@@ -45,7 +43,7 @@ struct numbered_candidates {
 
 }  // namespace
 
-void sort_by_bucket(thread_list& scan, std::size_t buckets) {
+void sort_by_bucket(thread_scan& scan, std::size_t buckets) {
     candidate_list& found = scan.found;
     std::array<std::size_t, MAX_PART_THREADS + 1> starts{};
     found.for_each([&](const candidate& c) { ++starts[bucket_of(c.text_hash, buckets) + 1]; });
@@ -66,10 +64,10 @@ void sort_by_bucket(thread_list& scan, std::size_t buckets) {
     scan.bucket_starts = starts;
 }
 
-void merge_bucket(thread_lists& scans, std::size_t threads, std::size_t bucket) {
-    thread_list& own = scans[bucket];
+void merge_bucket(thread_scans& scans, std::size_t threads, std::size_t bucket) {
+    thread_scan& own = scans[bucket];
     for (std::size_t i = 0; i < threads; ++i) {
-        if (scans[i].out_of_memory) return;  // the program ends: merging is no use
+        if (scans[i].out_of_memory) return;  // the line is answered again: merging is no use
     }
     const numbered_candidates all(scans, threads);
     candidate_index index;
@@ -78,25 +76,25 @@ void merge_bucket(thread_lists& scans, std::size_t threads, std::size_t bucket) 
         std::size_t in_bucket = 0;
         for (std::size_t i = 0; i < threads; ++i)
             in_bucket += scans[i].bucket_starts[bucket + 1] - scans[i].bucket_starts[bucket];
-        index.make_room(in_bucket);
+        const auto text_of = [&](std::uint32_t number) { return all.text(number); };
+        index.make_room(in_bucket, text_of);
         for (std::size_t i = 0; i < threads; ++i) {
-            thread_list& scan = scans[i];
+            thread_scan& scan = scans[i];
             for (std::size_t k = scan.bucket_starts[bucket]; k < scan.bucket_starts[bucket + 1];
                  ++k) {
                 candidate& c = scan.found[k];
                 // The texts are read only for equal hashes: they lie in other threads' caches.
-                candidate_index::slot& slot = index.find_by(c.text_hash, [&](std::uint32_t number) {
-                    return all.text(number) == scan.texts.text(c.text_start);
-                });
-                if (slot.number == 0) {
-                    slot = {c.text_hash, static_cast<std::uint32_t>(all.before[i] + k + 1)};
+                const auto text = [&] { return scan.texts.text(c.text_start); };
+                const candidate_index::place place = index.find(c.text_hash, text, text_of);
+                if (place.number == 0) {
+                    index.put(place, text, c.text_hash,
+                              static_cast<std::uint32_t>(all.before[i] + k + 1));
                     continue;
                 }
-                candidate& first = all[slot.number];
+                candidate& first = all[place.number];
                 first.hits += c.hits;
                 first.first_report = std::min(first.first_report, c.first_report);
                 c.hits = 0;
-                ++own.merged_away[i];
             }
         }
     } catch (const std::bad_alloc&) {
@@ -105,14 +103,14 @@ void merge_bucket(thread_lists& scans, std::size_t threads, std::size_t bucket) 
     }
     // The bucket's hits are final: its ties are counted while its candidates are at hand.
     for (std::size_t i = 0; i < threads; ++i) {
-        thread_list& scan = scans[i];
+        thread_scan& scan = scans[i];
         for (std::size_t k = scan.bucket_starts[bucket]; k < scan.bucket_starts[bucket + 1]; ++k) {
             if (scan.found[k].hits != 0) own.bucket_ties.add(scan.found[k]);
         }
     }
 }
 
-void sum_up_merge(after_merge& merged, thread_lists& scans, std::size_t threads) noexcept {
+void sum_up_merge(after_merge& merged, thread_scans& scans, std::size_t threads) noexcept {
     std::uint64_t shift = 0;
     for (std::size_t i = 0; i < threads; ++i) {
         if (scans[i].out_of_memory) merged.out_of_memory = true;
@@ -130,7 +128,7 @@ void sum_up_merge(after_merge& merged, thread_lists& scans, std::size_t threads)
     }
 }
 
-void finish_list(const after_merge& merged, thread_list& scan, std::size_t i) {
+void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i) {
     if (merged.out_of_memory) return;
     const std::uint64_t shift = merged.text_shifts[i];
     const std::uint32_t tie_hits = merged.ties.census.hits;
@@ -163,26 +161,18 @@ void finish_list(const after_merge& merged, thread_list& scan, std::size_t i) {
     }
 }
 
-void take_line_candidates(thread_lists& scans, std::size_t threads, after_merge& merged) {
-    if (merged.out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
-    std::vector<candidate_list> lists;
-    try {
-        lists.reserve(threads);
-        merged.ties.lists.reserve(threads);
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> Oops, no memory... \n", true);
-    }
-    candidate_texts texts = std::move(scans[0].texts);
+line_candidates merged_candidates(thread_scans& scans, std::size_t threads, after_merge& merged) {
+    line_candidates line;
+    line.lists.reserve(threads);  // the one step that may fail, before anything is taken
+    line.texts = std::move(scans[0].texts);
     for (std::size_t i = 0; i < threads; ++i) {
-        if (i > 0) texts.take_over(scans[i].texts);  // room made by sum_up_merge
-        if (scans[i].out_of_memory) out_of_memory(">> Oops, no memory... \n", true);
-        lists.push_back(std::move(scans[i].found));
-        merged.ties.lists.push_back(std::move(scans[i].ties));
-    }
-    for (const ties_by_piece& list : merged.ties.lists) {
-        if (list.starts.empty()) continue;
+        if (i > 0) line.texts.take_over(scans[i].texts);  // room made by sum_up_merge
+        line.lists.push_back({std::move(scans[i].found), std::move(scans[i].ties)});
+        const ties_by_piece& ties = line.lists.back().ties;
+        if (ties.starts.empty()) continue;
         for (std::size_t p = 0; p < TIE_PIECES; ++p)
-            merged.ties.pieces.counts[p] += list.starts[p + 1] - list.starts[p];
+            merged.ties.pieces.counts[p] += ties.starts[p + 1] - ties.starts[p];
     }
-    set_line_candidates(std::move(lists), std::move(texts), &merged.ties);
+    line.ties = std::move(merged.ties);
+    return line;
 }

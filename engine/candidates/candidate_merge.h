@@ -12,39 +12,37 @@
 #include <cstdint>
 
 #include "adding_candidates.h"
-#include "candidates.h"
+#include "line_candidates.h"
 #include "part_threads.h"
 #include "tie_census.h"
 
 // What one thread's scanning gives, kept apart from the other threads scanning at the same
 // time: they share only the line's words, which nobody changes while they run.
-struct thread_list {
+struct thread_scan {
     candidate_list found;  // the answers of the parts it scanned, each once
     candidate_texts texts;
     candidate_index by_text;
     // Once scanned, `found` is in the order of the buckets that merge it: bucket b's from
     // bucket_starts[b] to bucket_starts[b + 1].
     std::array<std::size_t, MAX_PART_THREADS + 1> bucket_starts{};
-    // As the thread merges its bucket: how many candidates of each thread's list it left
-    // with no hits, and the ties among those it kept.
-    std::array<std::size_t, MAX_PART_THREADS> merged_away{};
+    // As the thread merges its bucket: the ties among the candidates it kept.
     tie_census bucket_ties;
     // Once every bucket is merged: the ties of its own list by pieces.
     ties_by_piece ties;
     bool out_of_memory = false;
 };
 
-using thread_lists = std::array<thread_list, MAX_PART_THREADS>;
+using thread_scans = std::array<thread_scan, MAX_PART_THREADS>;
 
 // Puts the thread's candidates in the order of their buckets, in place (each goes straight
 // to the next free place of its bucket), so that each bucket's merge reads only its own.
-void sort_by_bucket(thread_list& list, std::size_t buckets);
+void sort_by_bucket(thread_scan& scan, std::size_t buckets);
 
 // Merges the candidates of one bucket of hashes over the lists of all threads: an answer
 // found by several threads keeps the candidate of the first, which takes the others' hits
 // and the earliest first report; the others are left with no hits. Each answer lies in one
 // bucket, so the buckets are merged side by side without touching each other's candidates.
-void merge_bucket(thread_lists& lists, std::size_t threads, std::size_t bucket);
+void merge_bucket(thread_scans& scans, std::size_t threads, std::size_t bucket);
 
 // What is worked out once every bucket is merged: where each thread's texts will start once
 // the threads' arenas are one (with room made for all the chunks in the first arena), and
@@ -56,12 +54,12 @@ struct after_merge {
 };
 
 // Works out `merged` once every bucket is merged (on one thread, while the others wait).
-void sum_up_merge(after_merge& merged, thread_lists& lists, std::size_t threads) noexcept;
+void sum_up_merge(after_merge& merged, thread_scans& scans, std::size_t threads) noexcept;
 
 // Makes the starts of thread i's texts what they will be in the joined arena, and counts
 // and sorts its list's ties by pieces.
-void finish_list(const after_merge& merged, thread_list& list, std::size_t i);
+void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i);
 
-// Makes the finished lists of all threads, with their texts and ties, the line's
-// candidates. Out of memory, the program ends (out_of_memory).
-void take_line_candidates(thread_lists& lists, std::size_t threads, after_merge& merged);
+// The finished lists of all threads, with their texts and ties, as the line's candidates,
+// once none of them ran out of memory. May throw std::bad_alloc, and then takes nothing.
+line_candidates merged_candidates(thread_scans& scans, std::size_t threads, after_merge& merged);

@@ -1,7 +1,10 @@
-// The threads that scan the parts of a large datafile side by side. Each runs on a stack of
-// its own, mapped once for the life of the program: mapping a stack for every thread takes
-// the address space's lock, for which the threads already scanning contend with their page
-// faults, and starting fifteen threads that way took milliseconds, as long as their scan.
+// The threads that scan the parts of a large datafile side by side, and the runner of the
+// four steps they take in turn (scan, merge, one step between on a single thread, finish),
+// which does the work of a thread that cannot be started in its place. Each thread runs on
+// a stack of its own, mapped once for the life of the program: mapping a stack for every
+// thread takes the address space's lock, for which the threads already scanning contend
+// with their page faults, and starting fifteen threads that way took milliseconds, as long
+// as their scan.
 #pragma once
 
 #include <pthread.h>
@@ -16,6 +19,19 @@
 // waits: working beside them, it kept the first thread it started from its processor until
 // it stopped, as the scheduler placed that thread there.
 inline constexpr std::size_t MAX_PART_THREADS = 32;
+
+// The process's memory settings for the scanning threads, made first thing by each program's
+// main (and the benchmarks'): one memory arena for all threads, whose heap grows in large
+// steps (part_threads.cpp says how large). The threads allocate rarely (a list or a text
+// chunk that grows); an arena of their own would be mapped, and partly unmapped again, as
+// each first allocates, which stalls the threads already scanning, and each would keep
+// memory of its own.
+void use_one_memory_arena();
+
+// Gives the memory that a line freed back to the system, but for a small working set: the
+// heap grows in those large steps, and freed pages would stay with the program while it
+// waits for the next line.
+void give_back_free_memory();
 
 // The threads of one scan: thread i (from 0) runs work(i).
 struct part_threads {
@@ -37,6 +53,10 @@ void start_each_part_thread(part_threads& threads, std::size_t count);
 // Waits for every started thread to end.
 void join_part_threads(part_threads& threads);
 
+// Gives the threads' stacks back to the system (while no thread runs), for a line that the
+// threads could not answer for want of memory; the next threads map them again.
+void release_part_thread_stacks();
+
 // Starts work(i) for each i from 0 to count - 1 (at most MAX_PART_THREADS). `work` must
 // outlive the threads: join them before it goes.
 template <class Work>
@@ -51,8 +71,8 @@ void start_part_threads(part_threads& threads, std::size_t count, const Work& wo
 // their own while this one waits, the work of a thread that cannot be started done here in
 // its place; or all here in turn.
 template <class Scan, class Merge, class Between, class Last>
-void run_in_three_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
-                        const Between& between, const Last& last) {
+void run_in_four_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
+                       const Between& between, const Last& last) {
     std::optional<std::barrier<>> all_scanned;
     std::optional<std::barrier<Between>> all_merged;
     if (side_by_side && count > 1) {

@@ -70,9 +70,8 @@ struct ties_by_piece {
     std::vector<std::uint32_t> starts;  // TIE_PIECES + 1 of them; none for a list without ties
 };
 
-// What the collection counted of the line's ties.
+// What the collection counted of the line's ties (each list keeps its own ties_by_piece).
 struct counted_ties {
     tie_census census;
-    tie_pieces pieces;                 // over the census's range
-    std::vector<ties_by_piece> lists;  // for each of the line's lists, in their order
+    tie_pieces pieces;  // over the census's range, counted over all the lists
 };

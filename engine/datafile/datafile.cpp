@@ -11,19 +11,14 @@
 #include <string>
 
 #include "regular_file.h"
-#include "words.h"
-
-std::FILE* datafile_stream = nullptr;
-std::string datafile_name;
 
 std::FILE* open_datafile(const char* name) {
     return open_regular_file(name, O_RDWR | O_APPEND | O_CREAT, "a+");
 }
 
-void replace_datafile(std::FILE* stream, std::string_view name) {
-    if (datafile_stream) std::fclose(datafile_stream);
-    datafile_stream = stream;
-    datafile_name = name;
+void replace_datafile(datafile_in_use& datafile, std::FILE* stream, std::string_view name) {
+    datafile.stream.reset(stream);
+    datafile.name = name;
 }
 
 // Whether `name` refers to the file open behind `stream`.
@@ -34,12 +29,13 @@ static bool names_open_file(const std::string& name, std::FILE* stream) {
            by_name.st_dev == opened.st_dev && by_name.st_ino == opened.st_ino;
 }
 
-bool follow_datafile_name() {
-    if (datafile_name.empty() || names_open_file(datafile_name, datafile_stream)) return true;
-    std::FILE* stream = open_datafile(datafile_name.c_str());
+bool follow_datafile_name(datafile_in_use& datafile) {
+    if (datafile.name.empty() || names_open_file(datafile.name, datafile.stream.get())) {
+        return true;
+    }
+    std::FILE* stream = open_datafile(datafile.name.c_str());
     if (!stream) return false;
-    std::fclose(datafile_stream);
-    datafile_stream = stream;
+    datafile.stream.reset(stream);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,13 +22,17 @@ constexpr std::size_t keyword_part_end(std::size_t bar) {
     return bar + 1 + KEYWORD_PART_LIMIT;
 }
 
-// The one open datafile, opened for reading and appending. Owned by the engine: opened at
-// start-up by the front end, replaced by /file, closed by shutdown.
-extern std::FILE* datafile_stream;
+// Closes a datafile's stream when the datafile goes.
+struct close_stream {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
 
-// The name `datafile_stream` was opened by; set with it. Empty: the stream has no name to
-// follow (follow_datafile_name leaves it alone).
-extern std::string datafile_name;
+// The datafile in use: its stream, open for reading and appending, and the name it was
+// opened by. An empty name has nothing to follow (follow_datafile_name leaves it alone).
+struct datafile_in_use {
+    std::unique_ptr<std::FILE, close_stream> stream;
+    std::string name;
+};
 
 // Opens `name` for reading and appending, creating it empty if absent; never truncates.
 // Only a regular file (or a link to one) is accepted, and opening never blocks.
@@ -35,13 +40,13 @@ extern std::string datafile_name;
 std::FILE* open_datafile(const char* name);
 
 // Makes `stream`, opened by `name`, the datafile, closing the one before.
-void replace_datafile(std::FILE* stream, std::string_view name);
+void replace_datafile(datafile_in_use& datafile, std::FILE* stream, std::string_view name);
 
 // The datafile is found by its name each time it is used: when the name now refers to
 // another file than the one open (an editor saved it by renaming a new file over it), or
 // to none (it was deleted), the name is opened again by open_datafile's rules, a missing
-// file being created. Returns false when that fails; `datafile_stream` then stays as it was.
-bool follow_datafile_name();
+// file being created. Returns false when that fails; the open stream then stays in use.
+bool follow_datafile_name(datafile_in_use& datafile);
 
 // Makes a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG instead of ending
 // the program by SIGXFSZ, so that /new reports the failed append and the program goes on.
@@ -57,6 +62,3 @@ enum class append_result { ok, failed };
 // is cut off again, so the file is as it was.
 append_result append_entry(std::FILE* stream, std::string_view answer,
                            std::string_view keyword_part);
-
-// The teaching dialogue of /new: asks for keywords and an answer and appends the entry.
-void teach_entry();

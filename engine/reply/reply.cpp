@@ -4,20 +4,15 @@
 #include <array>
 #include <new>
 
-#include "candidates.h"
 #include "edition_io.h"
-#include "start_and_end.h"
 #include "tie_break.h"
 #include "tie_census.h"
 
-std::string reply;
-bool debug_mode = false;
-
 namespace {
 
-tie_census find_ties() {
+tie_census find_ties(const line_candidates& line) {
     tie_census ties;
-    for_each_candidate([&](const candidate& c) { ties.add(c); });
+    for_each_candidate(line, [&](const candidate& c) { ties.add(c); });
     return ties;
 }
 
@@ -27,7 +22,7 @@ constexpr std::uint32_t FEW = 256;
 // The k-th (from 0) of `found` candidates in the order they were first reported.
 const candidate& kth_reported(std::array<const candidate*, FEW>& few, std::uint32_t found,
                               std::size_t k) {
-    if (k >= found) return *few[0];  // equal first reports: any of them
+    if (k >= found) return *few[0];  // never: the piece was counted to hold more than k
     std::nth_element(
         few.begin(), few.begin() + static_cast<std::ptrdiff_t>(k), few.begin() + found,
         [](const candidate* a, const candidate* b) { return reported_before(*a, *b); });
@@ -37,13 +32,14 @@ const candidate& kth_reported(std::array<const candidate*, FEW>& few, std::uint3
 // The k-th (from 0) of the ties in the order they were first reported, found without
 // ordering them: the range of first reports that holds it is cut into pieces and narrowed
 // to the piece that holds it, counting, until few enough are left in it to order. No list
-// of ties is made, however many there are. With `counted`, the pieces of the whole range
-// are counted already, and the ties of each are known.
-const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ties* counted) {
-    tie_pieces pieces = counted ? counted->pieces : tie_pieces::over(ties.earliest, ties.latest);
+// of ties is made, however many there are. When the collection counted the ties, the
+// pieces of the whole range are counted already, and each list knows its ties of each.
+const candidate& kth_tie(const line_candidates& line, const tie_census& ties, std::size_t k) {
+    const bool counted = line.ties.has_value();
+    tie_pieces pieces = counted ? line.ties->pieces : tie_pieces::over(ties.earliest, ties.latest);
     for (bool counted_here = !counted;; counted_here = true) {
         if (counted_here) {
-            for_each_candidate([&](const candidate& c) { pieces.count(c, ties.hits); });
+            for_each_candidate(line, [&](const candidate& c) { pieces.count(c, ties.hits); });
         }
         std::size_t piece = 0;
         while (k >= pieces.counts[piece])
@@ -51,11 +47,12 @@ const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ti
         std::array<const candidate*, FEW> few{};
         std::uint32_t found = 0;
         if (!counted_here && pieces.counts[piece] <= FEW) {
-            for (std::size_t i = 0; i < counted->lists.size(); ++i) {
-                const ties_by_piece& list = counted->lists[i];
-                if (list.starts.empty()) continue;  // a list without ties
-                for (std::uint32_t n = list.starts[piece]; n < list.starts[piece + 1]; ++n)
-                    few[found++] = &candidate_lists[i][list.numbers[n]];
+            for (const line_list& list : line.lists) {
+                const ties_by_piece& ties_of_list = list.ties;
+                if (ties_of_list.starts.empty()) continue;  // a list without ties
+                for (std::uint32_t n = ties_of_list.starts[piece];
+                     n < ties_of_list.starts[piece + 1]; ++n)
+                    few[found++] = &list.candidates[ties_of_list.numbers[n]];
             }
             return kth_reported(few, found, k);
         }
@@ -69,7 +66,7 @@ const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ti
             pieces = within;
             continue;
         }
-        for_each_candidate([&](const candidate& c) {
+        for_each_candidate(line, [&](const candidate& c) {
             if (c.hits == ties.hits && within.holds(c.first_report) && found < FEW) {
                 few[found++] = &c;
             }
@@ -78,31 +75,22 @@ const candidate& kth_tie(const tie_census& ties, std::size_t k, const counted_ti
     }
 }
 
-void write_debug_listing() {
-    ui_write(">> Keyword(s) match(es) " + std::to_string(candidate_count()) +
+void write_debug_listing(const line_candidates& line) {
+    ui_write(">> Keyword(s) match(es) " + std::to_string(candidate_count(line)) +
              " answer(s): (hits) \n");
-    try {
-        for_each_candidate_in_report_order([](std::size_t number, const candidate& c) {
-            ui_write(">> " + std::to_string(number + 1) + ": '" + std::string(candidate_text(c)) +
-                     "' (" + std::to_string(c.hits) + ")\n");
-        });
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> What's that? No memory left.\n", true);
-    }
+    for_each_candidate_in_report_order(line, [&](std::size_t number, const candidate& c) {
+        ui_write(">> " + std::to_string(number + 1) + ": '" + std::string(candidate_text(line, c)) +
+                 "' (" + std::to_string(c.hits) + ")\n");
+    });
     ui_write(">> (Answer selected is:)\n");
 }
 
 }  // namespace
 
-void choose_reply() {
-    if (debug_mode) write_debug_listing();
-    const counted_ties* counted = line_counted_ties();
-    const tie_census ties = counted ? counted->census : find_ties();
-    if (ties.count == 0) {
-        reply.clear();
-    } else if (ties.count == 1) {
-        reply = candidate_text(kth_tie(ties, 0, counted));
-    } else {
-        reply = candidate_text(kth_tie(ties, draw_tie(ties.count), counted));
-    }
+std::string choose_reply(const line_candidates& line, bool debug_listing) {
+    if (debug_listing) write_debug_listing(line);
+    const tie_census ties = line.ties ? line.ties->census : find_ties(line);
+    if (ties.count == 0) return {};
+    const std::size_t k = ties.count == 1 ? 0 : draw_tie(ties.count);
+    return std::string(candidate_text(line, kth_tie(line, ties, k)));
 }

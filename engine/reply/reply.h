@@ -2,14 +2,11 @@
 // random draw, and the debug listing of the candidates comes first when it is on.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-// The answer chosen by choose_reply; empty when there is none.
-extern std::string reply;
+#include "line_candidates.h"
 
-// Whether the candidate listing is written before each answer (toggled by /debug).
-extern bool debug_mode;
-
-// Writes the debug listing when debug_mode is on and sets `reply` from the candidates.
-void choose_reply();
+// The answer with the most hits among the line's candidates, one drawn at random among
+// several (tie_break.h); empty when there are none. With `debug_listing`, the candidates are
+// written first, in report order with their hits. May throw std::bad_alloc.
+std::string choose_reply(const line_candidates& line, bool debug_listing);

@@ -88,10 +88,12 @@ inline constexpr std::size_t DATAFILE_CARRY_LIMIT =
     8 * DATAFILE_READ_SIZE < 4096 ? 8 * DATAFILE_READ_SIZE : 4096;
 
 // What one read of the datafile goes into: the line carried over from the last read,
-// DATAFILE_READ_SIZE bytes, and the slack that the block scan reads past them. Each part
-// scanned at the same time has its own.
-struct datafile_read_buffer {
+// DATAFILE_READ_SIZE bytes, and the slack that the block scan reads past them; and the block
+// scan's reports. Each part scanned at the same time has its own. Aligned to a cache line:
+// the block scan's loads, 64 bytes each, then split across two lines less often.
+struct alignas(64) datafile_read_buffer {
     char bytes[DATAFILE_CARRY_LIMIT + DATAFILE_READ_SIZE + KEYWORD_STARTS_SLACK] = {};
+    keyword_start reports[KEYWORD_STARTS_REPORTS] = {};
 };
 
 // One scan of the datafile: the read being scanned, where it lies in the file, and the
@@ -101,6 +103,7 @@ template <class OnKeyword>
 struct datafile_keyword_scan {
     OnKeyword& on_keyword;
     const keyword_fingerprint& fingerprint;
+    keyword_start* reports;        // room for the block scan's
     const char* text = nullptr;    // the read
     std::uint64_t text_start = 0;  // where text[0] lies in the file
     std::size_t run_begin = 0;     // the complete lines being scanned: a line starts here
@@ -179,7 +182,8 @@ struct datafile_keyword_scan {
         run_begin = begin;
         run_end = end;
         const keyword_start_sink sink{
-            this, [](void* scan, const keyword_start* starts, std::size_t count) {
+            this,
+            [](void* scan, const keyword_start* starts, std::size_t count) {
                 auto& self = *static_cast<datafile_keyword_scan*>(scan);
                 for (std::size_t i = 0; i < count; ++i) {
                     if (starts[i].length == 0) {
@@ -188,7 +192,8 @@ struct datafile_keyword_scan {
                         self.on_possible_keyword(starts[i].start, starts[i].length);
                     }
                 }
-            }};
+            },
+            reports};
         scan_keyword_starts(text, begin, end, fingerprint, sink);
     }
 };
@@ -205,7 +210,8 @@ void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer&
                                std::size_t read_size = DATAFILE_READ_SIZE) {
     read_size = std::min(read_size, DATAFILE_READ_SIZE);
     char* const buffer = reads.bytes;
-    datafile_keyword_scan<OnKeyword> scan{on_keyword, fingerprint, buffer, 0, 0, 0, {}, 0};
+    datafile_keyword_scan<OnKeyword> scan{
+        on_keyword, fingerprint, reads.reports, buffer, 0, 0, 0, {}, 0};
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
     // From the byte before the part: a line starts at `from` only if that byte ends a line.
     off_t offset = part.from > 0 ? part.from - 1 : 0;

@@ -1,6 +1,12 @@
 #include "keyword_starts.h"
 
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 #include "keyword_starts_kernel.h"
 
@@ -46,8 +52,8 @@ void add_following_byte(unsigned char (&low)[16], unsigned char (&high)[16],
 void add_to_fingerprint(keyword_fingerprint& fingerprint, std::string_view word) {
     const auto first = static_cast<unsigned char>(word[0] | 0x20);
     const unsigned group = group_of(fingerprint, first);
-    if (group >= 8) fingerprint.pair_sets = 2;
-    keyword_pair_tables& tables = fingerprint.pairs[group / 8];
+    if (group >= 8) fingerprint.table_sets = 2;
+    keyword_byte_tables& tables = fingerprint.byte_tables[group / 8];
     const auto bit = static_cast<unsigned char>(1u << (group % 8));
     for (std::size_t at = 0; at < KEYWORD_BYTES_TESTED; ++at)
         add_following_byte(tables.low[at], tables.high[at], tables.bytes[at], word, at, bit);
@@ -114,12 +120,34 @@ bool runs_here(const keyword_scan_path& path) {
     return (path.required_features & ~features) == 0;
 }
 
-// The widest available, once at start-up (the last entry runs anywhere).
-const keyword_scan_path* path_in_use = [] {
+// The widest available (the last entry runs anywhere).
+const keyword_scan_path* widest_path() {
     for (const keyword_scan_path& path : SCAN_PATHS) {
         if (runs_here(path)) return &path;
     }
     return &SCAN_PATHS[std::size(SCAN_PATHS) - 1];
+}
+
+// Once at start-up: the scan that QUAZZLE_SCAN names, where this processor runs it, so that
+// the scans can be compared outside the tests; otherwise the widest available, and a line on
+// standard error says why the one named is not used.
+const keyword_scan_path* path_in_use = [] {
+    const keyword_scan_path* const widest = widest_path();
+    const char* const named = std::getenv("QUAZZLE_SCAN");
+    if (!named || !*named) return widest;
+    for (const keyword_scan_path& path : SCAN_PATHS) {
+        if (std::strcmp(named, path.name) != 0) continue;
+        if (runs_here(path)) return &path;
+        std::fprintf(stderr, "%s: QUAZZLE_SCAN=%s: not on this processor; the %s scan is used\n",
+                     program_invocation_short_name, named, widest->name);
+        return widest;
+    }
+    std::string names;
+    for (const keyword_scan_path& path : SCAN_PATHS)
+        names += std::string(names.empty() ? "" : ", ") + path.name;
+    std::fprintf(stderr, "%s: QUAZZLE_SCAN=%s: no such scan (%s); the %s scan is used\n",
+                 program_invocation_short_name, named, names.c_str(), widest->name);
+    return widest;
 }();
 
 }  // namespace

@@ -29,14 +29,14 @@ inline constexpr std::size_t KEYWORD_STARTS_SLACK = 192;
 // per hashed length, first two and last bytes of a word: a keyword whose bit is clear
 // equals no typed word.
 inline constexpr std::size_t KEYWORD_BYTES_TESTED = 4;
-struct keyword_pair_tables {
+struct keyword_byte_tables {
     unsigned char low[KEYWORD_BYTES_TESTED][16] = {};
     unsigned char high[KEYWORD_BYTES_TESTED][16] = {};
     unsigned char bytes[KEYWORD_BYTES_TESTED][128] = {};
 };
 struct keyword_fingerprint {
-    keyword_pair_tables pairs[2];
-    unsigned pair_sets = 1;               // of `pairs` that the scans look up
+    keyword_byte_tables byte_tables[2];
+    unsigned table_sets = 1;              // of `byte_tables` that the scans look up
     unsigned char group_firsts[16] = {};  // the groups' first bytes, folded
     unsigned groups = 0;
     std::uint64_t bits[1024] = {};
@@ -54,9 +54,16 @@ struct keyword_start {
     std::size_t start;
     std::size_t length;
 };
+// The reports of up to KEYWORD_STARTS_WINDOW bytes are gathered in `reports` before they are
+// handed on: at most one word start in two bytes, and one long line in 64. The caller gives
+// the room, so that the scan keeps no large array on its stack.
+inline constexpr std::size_t KEYWORD_STARTS_WINDOW = 4096;
+inline constexpr std::size_t KEYWORD_STARTS_REPORTS =
+    KEYWORD_STARTS_WINDOW / 2 + KEYWORD_STARTS_WINDOW / 64;
 struct keyword_start_sink {
     void* context;
     void (*on_starts)(void* context, const keyword_start* starts, std::size_t count);
+    keyword_start* reports;  // room for KEYWORD_STARTS_REPORTS
 };
 
 // Scans text[begin, end): `begin` starts a line, text[end - 1] is a line end, and
@@ -104,8 +111,10 @@ bool instruction_set_available(instruction_set set);
 // The scan's name, as in "avx2".
 const char* instruction_set_name(instruction_set set);
 
-// The scan that answering uses: the widest available, chosen at start-up. The tests and the
-// fuzzer put each available one in its place in turn; false when `set` is not available.
+// The scan that answering uses: the widest available, chosen at start-up, or the one that
+// the environment variable QUAZZLE_SCAN names (by its name) where the processor runs it.
+// The tests and the fuzzer put each available one in its place in turn; false when `set`
+// is not available.
 bool use_instruction_set(instruction_set set);
 instruction_set instruction_set_in_use();
 extern keyword_start_scan scan_keyword_starts;

@@ -80,7 +80,7 @@ template <int SETS>
     const block_masks second = classify_32<SETS>(p + 32, tables);
     return block_masks{first.line_ends | second.line_ends << 32, first.bars | second.bars << 32,
                        first.delimiters | second.delimiters << 32,
-                       first.pairs | second.pairs << 32};
+                       first.may_start | second.may_start << 32};
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void scan_keyword_starts_avx2(const char* text, std::size_t begin, std::size_t e
     scan_tables tables;
     fill_nibble_scan_tables(tables, fingerprint,
                             [](const auto& table) { return nibble_table(table); });
-    scan_blocks_with_pair_sets(
+    scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
             __attribute__((always_inline)) { return classify<SETS>(p, tables); });

@@ -21,7 +21,7 @@ struct byte_table {
 struct pair_set {
     byte_table at[4];
 };
-[[gnu::always_inline]] inline pair_set pair_set_of(const keyword_pair_tables& tables) {
+[[gnu::always_inline]] inline pair_set pair_set_of(const keyword_byte_tables& tables) {
     static_assert(KEYWORD_BYTES_TESTED == 4);
     return {{byte_table_of(tables.bytes[0]), byte_table_of(tables.bytes[1]),
              byte_table_of(tables.bytes[2]), byte_table_of(tables.bytes[3])}};
@@ -72,8 +72,9 @@ void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::si
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink) {
     const byte_table class_table = byte_table_of(BYTE_CLASSES.of);
-    const pair_set sets[2] = {pair_set_of(fingerprint.pairs[0]), pair_set_of(fingerprint.pairs[1])};
-    scan_blocks_with_pair_sets(
+    const pair_set sets[2] = {pair_set_of(fingerprint.byte_tables[0]),
+                              pair_set_of(fingerprint.byte_tables[1])};
+    scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
             __attribute__((always_inline)) { return classify<SETS>(p, class_table, sets); });

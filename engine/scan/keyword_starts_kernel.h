@@ -19,7 +19,7 @@ struct block_masks {
     std::uint64_t line_ends;
     std::uint64_t bars;        // "|"
     std::uint64_t delimiters;  // the word splitter's, the line end included
-    std::uint64_t pairs;       // where a typed word's first bytes may start (all bits: untested)
+    std::uint64_t may_start;   // where a typed word's first bytes may start (all bits: untested)
 };
 
 // The byte classes that the vector classifiers look up by nibble: a byte is in a class
@@ -91,7 +91,7 @@ inline bool fingerprint_has(const keyword_fingerprint& fingerprint, std::uint32_
 
 // The scan itself; `classify(p)` gives the masks of the 64 bytes at p (reading p[64] to
 // p[66] too). The loop over the blocks holds no call and no branch but the rare ones (a word
-// start that passes the pairs, a third block without a line end); the last block of a run,
+// start that passes the byte tables, a third block without a line end); the last block of a run,
 // the only one that may reach past it, has a copy of the loop's body of its own.
 template <class Classify>
 [[gnu::always_inline]] inline void scan_blocks(const char* text, std::size_t begin, std::size_t end,
@@ -104,10 +104,8 @@ template <class Classify>
     // Bit i tells whether the block i blocks back has no line end, for the last four (the
     // run starts a line).
     std::uint64_t without_line_end = 0;
-    // The reports of up to WINDOW bytes are gathered before they are handed on: at most
-    // one word start in two bytes, and one long line in 64.
-    constexpr std::size_t WINDOW = 4096;
-    keyword_start found[WINDOW / 2 + WINDOW / 64];
+    constexpr std::size_t WINDOW = KEYWORD_STARTS_WINDOW;
+    keyword_start* const found = sink.reports;
     block_masks next = classify(text + begin);
     // Scans the block at `base`; gives the count of reports in `found` after it (passed by
     // value, so that the stores into `found` do not keep it in memory).
@@ -132,7 +130,8 @@ template <class Classify>
         const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
         // A keyword starts after a delimiter or after the "|" that ends the answer.
         const std::uint64_t splits = now.delimiters | answers;
-        std::uint64_t word_starts = ~splits & ((splits << 1) + (previous_splits >> 63)) & now.pairs;
+        std::uint64_t word_starts =
+            ~splits & ((splits << 1) + (previous_splits >> 63)) & now.may_start;
         previous_splits = splits;
 
         // Without a branch on the line ends, which half the blocks have.
@@ -163,12 +162,12 @@ template <class Classify>
 }
 
 // The scan with `classify(p, std::integral_constant<int, SETS>{})`, SETS being the number
-// of pair tables that the fingerprint uses: the other set is not looked up at all.
+// of byte tables that the fingerprint uses: the other set is not looked up at all.
 template <class Classify>
-[[gnu::always_inline]] inline void scan_blocks_with_pair_sets(
+[[gnu::always_inline]] inline void scan_blocks_with_table_sets(
     const char* text, std::size_t begin, std::size_t end, const keyword_fingerprint& fingerprint,
     const keyword_start_sink& sink, Classify classify) {
-    if (fingerprint.pair_sets == 1) {
+    if (fingerprint.table_sets == 1) {
         scan_blocks(
             text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
                 return classify(p, std::integral_constant<int, 1>{});
@@ -193,8 +192,8 @@ template <class Tables, class TableOf>
     tables.high = table_of(HIGH_NIBBLE_CLASSES);
     for (int set = 0; set < 2; ++set) {
         for (std::size_t i = 0; i < KEYWORD_BYTES_TESTED; ++i) {
-            tables.pair_low[set][i] = table_of(fingerprint.pairs[set].low[i]);
-            tables.pair_high[set][i] = table_of(fingerprint.pairs[set].high[i]);
+            tables.pair_low[set][i] = table_of(fingerprint.byte_tables[set].low[i]);
+            tables.pair_high[set][i] = table_of(fingerprint.byte_tables[set].high[i]);
         }
     }
 }

@@ -91,7 +91,7 @@ void scan_keyword_starts_neon(const char* text, std::size_t begin, std::size_t e
     scan_tables tables;
     fill_nibble_scan_tables(tables, fingerprint,
                             [](const auto& table) { return nibble_table(table); });
-    scan_blocks_with_pair_sets(
+    scan_blocks_with_table_sets(
         text, begin, end, fingerprint, sink,
         [&]<int SETS>(const char* p, std::integral_constant<int, SETS>)
             __attribute__((always_inline)) { return classify<SETS>(p, tables); });

@@ -18,7 +18,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline block_masks classify(const char* p) {
-    block_masks masks{0, 0, 0, ~std::uint64_t{0}};  // the pairs are left to the fingerprint
+    block_masks masks{0, 0, 0, ~std::uint64_t{0}};  // the first bytes are left to the fingerprint
     for (int i = 0; i < 64; i += 16) {
         const block_masks part = classify_16(p + i);
         masks.line_ends |= part.line_ends << i;

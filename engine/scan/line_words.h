@@ -23,8 +23,8 @@ struct line_word {
 struct line_words {
     std::vector<line_word> words;
     // A keyword can only match a word of the same length with the same first and last
-    // bytes (folded). One bit per such triple, hashed, rejects almost every keyword of a
-    // datafile without comparing anything.
+    // bytes (folded): one bit per such triple, hashed, turns a keyword that passed the
+    // fingerprint away before any word is compared when no typed word has its triple.
     std::bitset<1 << 16> possible;
     // What the block scan tests at every keyword start (keyword_starts.h).
     keyword_fingerprint fingerprint;
@@ -52,8 +52,8 @@ struct line_words {
     }
 };
 
-inline line_words words_of_line(std::string_view line) {
-    line_words set;
+// Fills `set` (fresh) with the words of `line`. In place: the set is too large for a stack.
+inline void words_of_line(std::string_view line, line_words& set) {
     std::size_t position = 0;
     for_each_word(line, [&](std::string_view word) {
         std::string folded(word);
@@ -75,5 +75,4 @@ inline line_words words_of_line(std::string_view line) {
         }
         ++position;
     });
-    return set;
 }

@@ -6,8 +6,8 @@
 
 #include "datafile.h"
 #include "edition_io.h"
-#include "reply.h"
 #include "start_and_end.h"
+#include "teaching.h"
 #include "words.h"
 
 namespace {
@@ -23,27 +23,28 @@ struct command {
     std::string_view usage;    // the help's left column
     std::string_view summary;  // the help's right column
     unsigned flags;
-    void (*handler)(std::string_view line, std::size_t word_count);
+    void (*handler)(session& conversation, std::string_view line, std::size_t word_count);
 };
 
-void run_quit(std::string_view, std::size_t) {
-    shutdown();
+void run_quit(session& conversation, std::string_view, std::size_t) {
+    shutdown(conversation);
 }
 
-void run_new(std::string_view, std::size_t) {
-    teach_entry();
+void run_new(session& conversation, std::string_view, std::size_t) {
+    teach_entry(conversation);
 }
 
-void run_debug(std::string_view, std::size_t) {
-    debug_mode = !debug_mode;
-    ui_write(debug_mode ? ">> Debug mode is now: ON\n" : ">> Debug mode is now: OFF\n");
+void run_debug(session& conversation, std::string_view, std::size_t) {
+    conversation.debug_mode = !conversation.debug_mode;
+    ui_write(conversation.debug_mode ? ">> Debug mode is now: ON\n"
+                                     : ">> Debug mode is now: OFF\n");
 }
 
-void run_system(std::string_view, std::size_t) {
+void run_system(session&, std::string_view, std::size_t) {
     ui_shell_escape();
 }
 
-void run_file(std::string_view line, std::size_t word_count) {
+void run_file(session& conversation, std::string_view line, std::size_t word_count) {
     if (word_count != 2) {
         ui_write(">> Wrong number of arguments.\n");
         ui_write(">> Usage is: /file <filename>\n");
@@ -51,24 +52,26 @@ void run_file(std::string_view line, std::size_t word_count) {
     }
     const std::string name = *nth_word(line, 1);
     // A name with a NUL byte would open some other file than the one typed, and so would
-    // the piece of a line too long for one read: its name may be cut short.
-    const bool whole_name = name.find('\0') == std::string::npos && !ui_line_continues();
+    // the piece of a line too long for one read when the name runs on into the next piece.
+    const std::optional<char> next = ui_line_continues();
+    const bool cut_name = next && !is_word_delimiter(*next);
+    const bool whole_name = name.find('\0') == std::string::npos && !cut_name;
     std::FILE* stream = whole_name ? open_datafile(name.c_str()) : nullptr;
     if (!stream) {
         ui_write(">> Could not open/create '" + name + "'. Using old datafile. \n");
         return;
     }
-    replace_datafile(stream, name);
+    replace_datafile(conversation.datafile, stream, name);
     ui_write(">> Now accessing '" + name + "'.\n");
 }
 
-void run_clear(std::string_view, std::size_t) {
+void run_clear(session&, std::string_view, std::size_t) {
     ui_clear_screen();
 }
 
-void run_help(std::string_view, std::size_t);
+void run_help(session&, std::string_view, std::size_t);
 
-void run_chat_network(std::string_view, std::size_t) {
+void run_chat_network(session&, std::string_view, std::size_t) {
     ui_write(">> These commands are not very useful in this program.\n");
 }
 
@@ -104,7 +107,7 @@ bool listed_in_help(const command& c) {
     return !(c.flags & NEEDS_SHELL_ESCAPE) || ui_has_shell_escape();
 }
 
-void run_help(std::string_view, std::size_t) {
+void run_help(session&, std::string_view, std::size_t) {
     ui_write(">>\n");
     ui_write(">> Avaliable commands:\n");
     ui_write(">> ~~~~~~~~~~~~~~~~~~~\n");
@@ -122,10 +125,11 @@ void run_help(std::string_view, std::size_t) {
 
 }  // namespace
 
-bool run_command(std::string_view first_word, std::string_view line, std::size_t word_count) {
+bool run_command(session& conversation, std::string_view first_word, std::string_view line,
+                 std::size_t word_count) {
     for (const command& c : commands) {
         if (c.name == first_word) {
-            c.handler(line, word_count);
+            c.handler(conversation, line, word_count);
             return true;
         }
     }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "candidates.h"
 #include "datafile.h"
 #include "edition_io.h"
 
@@ -20,9 +19,9 @@ void report_open_failure(const char* program, const char* name, int error) {
     std::fprintf(stderr, "%s: %s: %s\n", program, name, reason);
 }
 
-void open_datafile_at_start(const char* program, const char* name) {
+void open_datafile_at_start(session& conversation, const char* program, const char* name) {
     if (std::FILE* stream = open_datafile(name)) {
-        replace_datafile(stream, name);
+        replace_datafile(conversation.datafile, stream, name);
         return;
     }
     const int error = errno;
@@ -32,24 +31,20 @@ void open_datafile_at_start(const char* program, const char* name) {
     ui_exit(1);
 }
 
-void close_engine() {
-    release_candidates();
-    if (datafile_stream) {
-        std::fclose(datafile_stream);
-        datafile_stream = nullptr;
-    }
+void close_session(session& conversation) {
+    conversation.datafile.stream.reset();
 }
 
-void shutdown() {
-    close_engine();
+void shutdown(session& conversation) {
+    close_session(conversation);
     ui_close_screen();
     ui_exit(0);
 }
 
-void out_of_memory(const char* message, bool orderly) {
+void out_of_memory(session& conversation, const char* message, bool orderly) {
     ui_end_screen();
     std::fputs(message, stdout);
-    if (orderly) shutdown();
-    std::fclose(datafile_stream);
+    if (orderly) shutdown(conversation);
+    close_session(conversation);
     std::exit(1);
 }

@@ -1,4 +1,5 @@
-// The teaching dialogue of /new.
+#include "teaching.h"
+
 #include <string>
 
 #include "datafile.h"
@@ -7,8 +8,8 @@
 
 // Reads one answer to a prompt of the dialogue; the end of input ends the program, so that
 // nothing half-typed is ever stored.
-static void read_reply(std::string& text) {
-    if (!ui_read_line(text)) shutdown();
+static void read_reply(session& conversation, std::string& text) {
+    if (!ui_read_line(text)) shutdown(conversation);
     ui_write("\n");
 }
 
@@ -16,19 +17,19 @@ static void drop_line_end(std::string& text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
 }
 
-void teach_entry() {
+void teach_entry(session& conversation) {
     std::string keyword_part;
     std::string answer;
 
     ui_write(">> Quazzle. Add keywords and answer to datafile.\n");
     ui_write(">> Enter keywords: ");
-    read_reply(keyword_part);
+    read_reply(conversation, keyword_part);
     if (keyword_part == "\n") {
         ui_write(">> Canceled.\n");
         return;
     }
     ui_write(">> Enter answer: ");
-    read_reply(answer);
+    read_reply(conversation, answer);
     if (answer == "\n") {
         ui_write(">> Canceled.\n");
         return;
@@ -41,8 +42,9 @@ void teach_entry() {
         ui_write(">> Canceled.\n");
         return;
     }
-    if (follow_datafile_name() &&
-        append_entry(datafile_stream, answer, keyword_part) == append_result::ok) {
+    if (follow_datafile_name(conversation.datafile) &&
+        append_entry(conversation.datafile.stream.get(), answer, keyword_part) ==
+            append_result::ok) {
         ui_write(">> OK.\n");
     } else {
         ui_write(">> Could not write to the datafile. Nothing was added.\n");

@@ -1,4 +1,7 @@
-// The word splitter: every split of a text into words in the system goes through here.
+// The word splitter: the delimiters, and the split of a text into words that the commands,
+// the line's words and the word-by-word model use. The one-pass scan finds the same words in
+// the datafile with bit masks of its own (datafile_scan.h, keyword_starts.h), which the
+// equivalence test and the fuzzer hold to this split.
 #pragma once
 
 #include <array>

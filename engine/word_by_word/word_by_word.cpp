@@ -7,10 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "candidates.h"
-#include "datafile.h"
+#include "adding_candidates.h"
 #include "datafile_entries.h"
-#include "start_and_end.h"
 #include "words.h"
 
 namespace {
@@ -52,23 +50,31 @@ void for_each_entry(int fd, char* buffer, OnEntry&& on_entry) {
     if (pending.active && pending.take(entry)) on_entry(entry);
 }
 
+// Records one keyword match for `answer` in the line's one list, found by its text in
+// `by_text`. Listed in report order: a new candidate's first report is the count before it.
+void add_candidate(line_candidates& candidates, candidate_index& by_text, std::string_view answer) {
+    candidate_list& list = candidates.lists[0].candidates;
+    add_to_candidate(list, candidates.texts, by_text, match{answer, 1, list.size()});
+}
+
 }  // namespace
 
-void lookup_word(std::string_view word, answer_sink sink) {
-    std::unique_ptr<char[]> buffer;
-    try {
-        buffer = std::make_unique_for_overwrite<char[]>(DATAFILE_READ_SIZE);
-    } catch (const std::bad_alloc&) {
-        out_of_memory(">> Oops, no memory... \n", true);
-    }
-    for_each_entry(fileno(datafile_stream), buffer.get(), [&](const datafile_entry& entry) {
+void lookup_word(std::FILE* datafile, std::string_view word,
+                 const std::function<void(std::string_view answer)>& on_answer) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(DATAFILE_READ_SIZE);
+    for_each_entry(fileno(datafile), buffer.get(), [&](const datafile_entry& entry) {
         for_each_word(entry.keyword_part, [&](std::string_view keyword) {
-            if (equal_ignoring_case(keyword, word)) sink(entry.answer);
+            if (equal_ignoring_case(keyword, word)) on_answer(entry.answer);
         });
     });
 }
 
-void collect_candidates_word_by_word(std::string_view line) {
-    start_candidate_list();
-    for_each_word(line, [](std::string_view word) { lookup_word(word, add_candidate); });
+line_candidates collect_candidates_word_by_word(std::FILE* datafile, std::string_view line) {
+    line_candidates candidates = start_line_candidates();
+    candidate_index by_text;
+    for_each_word(line, [&](std::string_view word) {
+        lookup_word(datafile, word,
+                    [&](std::string_view answer) { add_candidate(candidates, by_text, answer); });
+    });
+    return candidates;
 }

@@ -4,16 +4,18 @@
 // the fuzzer and the benchmarks compare with; no program answers this way.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string_view>
 
-// Receives the answer of one matching keyword.
-using answer_sink = void (*)(std::string_view answer);
+#include "line_candidates.h"
 
-// Scans the whole datafile and calls `sink` with the entry's answer once for every keyword
-// equal to `word` without regard to case, in file order. Each call reads through a buffer
-// of its own.
-void lookup_word(std::string_view word, answer_sink sink);
+// Scans the whole datafile behind `datafile` and calls on_answer(answer) with the entry's
+// answer once for every keyword equal to `word` without regard to case, in file order. Each
+// call reads through a buffer of its own. May throw std::bad_alloc.
+void lookup_word(std::FILE* datafile, std::string_view word,
+                 const std::function<void(std::string_view answer)>& on_answer);
 
-// Fills `candidates` for a line without its line end by looking up every word occurrence
-// with lookup_word: the reference for collect_candidates.
-void collect_candidates_word_by_word(std::string_view line);
+// The candidates of a line without its line end, from looking up every word occurrence with
+// lookup_word: the reference for collect_candidates. May throw std::bad_alloc.
+line_candidates collect_candidates_word_by_word(std::FILE* datafile, std::string_view line);

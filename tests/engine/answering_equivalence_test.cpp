@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "answering.h"
-#include "candidates.h"
+#include "candidate_index.h"
 #include "datafile.h"
 #include "datafile_entries.h"
 #include "keyword_starts.h"
+#include "line_candidates.h"
 #include "recording_edition.h"
-#include "reply.h"
 #include "temporary_directory.h"
 #include "word_by_word.h"
 
@@ -151,19 +151,9 @@ struct case_maker {
     }
 };
 
-using listed_answers = std::vector<std::pair<std::string, std::uint32_t>>;
-
-listed_answers listed_candidates() {
-    listed_answers list;
-    for_each_candidate_in_report_order(
-        [&](std::size_t, const candidate& c) { list.emplace_back(candidate_text(c), c.hits); });
-    release_candidates();
-    return list;
-}
-
-listed_answers collected(candidate_collector collect, std::string_view line) {
-    collect(line);
-    return listed_candidates();
+listed_answers collected(candidate_collector collect, const session& conversation,
+                         std::string_view line) {
+    return listed_candidates(collect(conversation.datafile.stream.get(), line));
 }
 
 // What the user sees of the line with debug mode on, and the next random number, which
@@ -174,10 +164,11 @@ struct exchange {
     bool operator==(const exchange&) const = default;
 };
 
-exchange handled(candidate_collector collect, std::string line, unsigned seed) {
+exchange handled(session& conversation, candidate_collector collect, std::string line,
+                 unsigned seed) {
     std::srand(seed);
     recorded_output.clear();
-    handle_line(line, collect);
+    handle_line(conversation, line, collect);
     return {recorded_output, std::rand()};
 }
 
@@ -189,9 +180,73 @@ std::vector<instruction_set> available_instruction_sets() {
     return sets;
 }
 
+// The widest, unless QUAZZLE_SCAN names another that the processor runs.
 TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
-    EXPECT_EQ(instruction_set_in_use(), available_instruction_sets().back());
+    instruction_set expected = available_instruction_sets().back();
+    const char* const named = std::getenv("QUAZZLE_SCAN");
+    for (const instruction_set set : available_instruction_sets()) {
+        if (named && std::string(instruction_set_name(set)) == named) expected = set;
+    }
+    EXPECT_EQ(instruction_set_in_use(), expected);
 }
+
+// A scan's name, also for those this build has not (the ARM one on x86, and the reverse).
+std::string scan_name(instruction_set set) {
+    switch (set) {
+        case instruction_set::portable:
+            return "portable";
+        case instruction_set::sse2:
+            return "sse2";
+        case instruction_set::avx2:
+            return "avx2";
+        case instruction_set::avx512:
+            return "avx512";
+        case instruction_set::avx512vbmi:
+            return "avx512vbmi";
+        case instruction_set::neon:
+            return "neon";
+    }
+    return "unknown";
+}
+
+// Each scan the program has, on its own: run on generated datafiles whole and in parts, or,
+// where the processor lacks it, skipped with its name in the test log.
+class EveryScanPath : public testing::TestWithParam<instruction_set> {};
+
+TEST_P(EveryScanPath, GivesWhatWordByWordGivesOrIsSkippedByName) {
+    const instruction_set set = GetParam();
+    if (!instruction_set_available(set)) {
+        GTEST_SKIP() << "the " << scan_name(set) << " scan is not on this processor: not tested";
+    }
+    const instruction_set before = instruction_set_in_use();
+    ASSERT_TRUE(use_instruction_set(set));
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    for (unsigned seed = 1001; seed <= 1050; ++seed) {
+        case_maker make(seed);
+        write_file(path, make.datafile());
+        const session conversation = use_datafile(path);
+        std::FILE* const stream = conversation.datafile.stream.get();
+        for (int n = 0; n < 4; ++n) {
+            std::string line = make.typed_line();
+            if (line.ends_with('\n')) line.pop_back();
+            const listed_answers expected =
+                listed_candidates(collect_candidates_word_by_word(stream, line));
+            ASSERT_EQ(listed_candidates(collect_candidates(stream, line)), expected)
+                << "seed " << seed << ", line '" << line << "'";
+            ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                          stream, line, 3, part_scanning::one_after_another)),
+                      expected)
+                << "seed " << seed << ", line '" << line << "', 3 parts";
+        }
+    }
+    use_instruction_set(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, EveryScanPath, testing::ValuesIn(EVERY_INSTRUCTION_SET),
+                         [](const testing::TestParamInfo<instruction_set>& scan) {
+                             return scan_name(scan.param);
+                         });
 
 // The 300 seeds run in shards of consecutive seeds, each a test of its own, so that ctest
 // runs them side by side.
@@ -210,29 +265,40 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
         case_maker make(seed);
         const std::string datafile = make.datafile();
         write_file(path, datafile);
-        use_datafile(path);
-        debug_mode = true;
+        session conversation = use_datafile(path);
+        conversation.debug_mode = true;
         for (int n = 0; n < 4; ++n) {
             const std::string line = make.typed_line();
             const std::string context = "seed " + std::to_string(seed) + ", line '" + line + "'";
             const std::string without_end =
                 line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
 
-            const listed_answers one_pass = collected(collect_candidates, without_end);
-            ASSERT_EQ(one_pass, collected(collect_candidates_word_by_word, without_end)) << context;
+            const listed_answers one_pass =
+                collected(collect_candidates, conversation, without_end);
+            ASSERT_EQ(one_pass,
+                      collected(collect_candidates_word_by_word, conversation, without_end))
+                << context;
             // Every scan this processor runs, each over the file whole and cut into parts
             // scanned side by side, as a large one would be.
             for (const instruction_set set : available_instruction_sets()) {
                 const std::string with_set = context + ", " + instruction_set_name(set);
                 ASSERT_TRUE(use_instruction_set(set));
-                ASSERT_EQ(collected(collect_candidates, without_end), one_pass) << with_set;
+                ASSERT_EQ(collected(collect_candidates, conversation, without_end), one_pass)
+                    << with_set;
                 for (const std::size_t parts : {2u, 3u, 8u}) {
-                    collect_candidates_in_parts(without_end, parts);
-                    ASSERT_EQ(listed_candidates(), one_pass)
+                    ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                                  conversation.datafile.stream.get(), without_end, parts)),
+                              one_pass)
                         << with_set << ", " << parts << " parts";
+                    // The threads' lists merged, however few processors this test may use.
+                    ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                                  conversation.datafile.stream.get(), without_end, parts,
+                                  part_scanning::one_after_another)),
+                              one_pass)
+                        << with_set << ", " << parts << " parts one after another";
                 }
-                ASSERT_EQ(handled(collect_candidates, line, seed),
-                          handled(collect_candidates_word_by_word, line, seed))
+                ASSERT_EQ(handled(conversation, collect_candidates, line, seed),
+                          handled(conversation, collect_candidates_word_by_word, line, seed))
                     << with_set;
             }
             use_instruction_set(widest);
@@ -250,11 +316,15 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
     EXPECT_GT(lines_with_ties, 100u / SHARDS);
 }
 
-void collect_in_three_parts(std::string_view line) {
-    collect_candidates_in_parts(line, 3);
+line_candidates collect_in_three_parts(std::FILE* datafile, std::string_view line) {
+    return collect_candidates_in_parts(datafile, line, 3);
 }
-void collect_in_eight_parts(std::string_view line) {
-    collect_candidates_in_parts(line, 8);
+line_candidates collect_in_eight_parts(std::FILE* datafile, std::string_view line) {
+    return collect_candidates_in_parts(datafile, line, 8);
+}
+// Eight parts whose lists are merged even where only one processor may be used.
+line_candidates collect_in_eight_merged_parts(std::FILE* datafile, std::string_view line) {
+    return collect_candidates_in_parts(datafile, line, 8, part_scanning::one_after_another);
 }
 
 // Thousands of tied answers, first reported by different words and spread over the file:
@@ -270,18 +340,58 @@ TEST(AnsweringEquivalence, ThousandsOfTiesDrawTheSameAnswer) {
         datafile += "Answer " + std::to_string(i) + "|" + keywords[rng() % 4] + "\n";
     }
     write_file(path, datafile);
-    use_datafile(path);
-    debug_mode = false;
+    session conversation = use_datafile(path);
     for (const std::string line : {"beta alpha\n", "gamma\n", "gamma beta alpha\n"}) {
         for (unsigned seed = 1; seed <= 20; ++seed) {
-            const exchange word_by_word = handled(collect_candidates_word_by_word, line, seed);
+            const exchange word_by_word =
+                handled(conversation, collect_candidates_word_by_word, line, seed);
             ASSERT_FALSE(word_by_word.output.empty());
             for (const candidate_collector collect :
-                 {collect_candidates, collect_in_three_parts, collect_in_eight_parts}) {
-                ASSERT_EQ(handled(collect, line, seed), word_by_word) << line << ", seed " << seed;
+                 {collect_candidates, collect_in_three_parts, collect_in_eight_parts,
+                  collect_in_eight_merged_parts}) {
+                ASSERT_EQ(handled(conversation, collect, line, seed), word_by_word)
+                    << line << ", seed " << seed;
             }
         }
     }
+}
+
+// The answers' hash key decides only where candidates lie in the indexes and which thread
+// merges them: the listing, the reply and the draws are the same under any key. Under a key
+// that the answers were made against, all of them hash alike, and are still told apart.
+TEST(AnsweringEquivalence, NoKeyOfTheAnswersHashChangesAnAnswer) {
+    const answer_hash_key drawn = answer_key;
+    const answer_hash_key known{0x1234, 0x5678, 0x0123456789ABCDEFull};
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    std::string datafile;
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < 6000; ++i) {
+        std::string answer;  // 32 bytes; the second 8 make the hash forget the first 8
+        for (int b = 0; b < 8; ++b)
+            answer += static_cast<char>('a' + ((i >> (4 * b)) & 15));
+        for (int b = 0; b < 8; ++b)
+            answer += static_cast<char>((known.second >> (8 * b)) & 0xFF);
+        answer += "-the same tail--";
+        const char* const keywords[] = {"alpha", "beta", "alpha beta", "other"};
+        datafile += answer + "|" + keywords[rng() % 4] + "\n";
+        if (i % 7 == 0) datafile += answer + "|beta\n";  // more hits for some
+    }
+    write_file(path, datafile);
+    session conversation = use_datafile(path);
+    conversation.debug_mode = true;
+    for (const std::string line : {"beta alpha\n", "alpha\n", "other beta\n"}) {
+        const exchange word_by_word =
+            handled(conversation, collect_candidates_word_by_word, line, 5);
+        for (const answer_hash_key& key : {known, answer_hash_key{1, 2, 3}, drawn}) {
+            use_answer_hash_key(key);
+            for (const candidate_collector collect :
+                 {collect_candidates, collect_in_three_parts, collect_in_eight_merged_parts}) {
+                ASSERT_EQ(handled(conversation, collect, line, 5), word_by_word) << line;
+            }
+        }
+    }
+    use_answer_hash_key(drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AnsweringEquivalenceSeeds, testing::Range(0u, SHARDS),

@@ -3,8 +3,7 @@
 // which lines go to the commands. Whether one pass gives what word by word gives is
 // answering_equivalence_test.cpp's; what a command does is the programs' tests'.
 #include "answering.h"
-#include "candidates.h"
-#include "reply.h"
+#include "line_candidates.h"
 #include "session_texts.h"
 #include "word_by_word.h"
 
@@ -21,34 +20,26 @@
 
 namespace {
 
-using hits_list = std::vector<std::pair<std::string, std::uint32_t>>;
-
-hits_list listed() {
-    hits_list list;
-    for_each_candidate_in_report_order(
-        [&](std::size_t, const candidate& c) { list.emplace_back(candidate_text(c), c.hits); });
-    return list;
-}
-
 class Answering : public ::testing::Test {
 protected:
     temporary_directory directory;
+    session conversation;
 
     void datafile(const std::string& content) {
         write_file(directory.file("quazzle.dat"), content);
-        use_datafile(directory.file("quazzle.dat"));
+        conversation = use_datafile(directory.file("quazzle.dat"));
     }
 
     std::string handle(std::string line) {
         recorded_output.clear();
-        handle_line(line);
+        handle_line(conversation, line);
         return recorded_output;
     }
 };
 
 TEST_F(Answering, CountsHitsPerAnswerInFirstReportOrder) {
     datafile("A|hello hi\nB|hello\nC|HI Hi\nA|bye\nD|x\nc|hi\n");
-    const std::vector<std::pair<std::string, hits_list>> cases = {
+    const std::vector<std::pair<std::string, listed_answers>> cases = {
         {"hi, hello", {{"A", 2}, {"C", 2}, {"c", 1}, {"B", 1}}},
         {"hello", {{"A", 1}, {"B", 1}}},
         {"hello hello", {{"A", 2}, {"B", 2}}},
@@ -56,12 +47,11 @@ TEST_F(Answering, CountsHitsPerAnswerInFirstReportOrder) {
         {"nothing here", {}},
     };
     for (const auto& [line, expected] : cases) {
-        collect_candidates(line);
-        EXPECT_EQ(listed(), expected) << line;
-        collect_candidates_word_by_word(line);
-        EXPECT_EQ(listed(), expected) << line << " (word by word)";
+        std::FILE* const stream = conversation.datafile.stream.get();
+        EXPECT_EQ(listed_candidates(collect_candidates(stream, line)), expected) << line;
+        EXPECT_EQ(listed_candidates(collect_candidates_word_by_word(stream, line)), expected)
+            << line << " (word by word)";
     }
-    release_candidates();
 }
 
 TEST_F(Answering, TheMostHitsWinAndTiesDrawOneRandomNumber) {
@@ -100,7 +90,7 @@ TEST_F(Answering, WritesTheFallbackWhenNothingOrAnEmptyAnswerWins) {
 
 TEST_F(Answering, DebugListingShowsEveryCandidateBeforeTheAnswer) {
     datafile("Hi there|hi hello\nHowdy|hello\n");
-    debug_mode = true;
+    conversation.debug_mode = true;
     EXPECT_EQ(handle("hello hi\n"),
               ">> Keyword(s) match(es) 2 answer(s): (hits) \n"
               ">> 1: 'Hi there' (2)\n"

@@ -1,12 +1,17 @@
 // The candidate index's hash reads a text's own bytes and nothing around them: the same
 // answer is hashed where it lies in a read of the datafile, followed by its keywords, and
-// where it lies in the arena of texts, followed by another answer.
+// where it lies in the arena of texts, followed by another answer. It depends on its key.
+// And the index, grown many times over, finds every candidate again, even when all their
+// texts hash alike.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "adding_candidates.h"
 #include "candidate_index.h"
 
 namespace {
@@ -45,6 +50,72 @@ TEST(CandidateIndex, TextsThatDifferInOneByteHashApart) {
                 << length << " bytes, byte " << at;
         }
     }
+}
+
+TEST(CandidateIndex, TheHashDependsOnItsKey) {
+    const answer_hash_key one{1, 2, 3}, other{1, 2, 4};
+    std::size_t differ = 0;
+    for (const std::string& text :
+         std::vector<std::string>{"", "a", "hello", "Hello everybody!", std::string(40, 'x')})
+        differ += candidate_index::hash_with(one, text) != candidate_index::hash_with(other, text);
+    EXPECT_EQ(differ, 5u);
+}
+
+// 32 bytes whose second 8 are the key's second word: the hash multiplies them with zero, so
+// all such texts of one length hash alike under that key.
+std::string colliding_text(std::size_t n, const answer_hash_key& key) {
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += static_cast<char>('a' + ((n >> (4 * i)) & 15));
+    for (int i = 0; i < 8; ++i)
+        text += static_cast<char>((key.second >> (8 * i)) & 0xFF);
+    return text + "-the same tail--";
+}
+
+std::string ordinary_text(std::size_t n, const answer_hash_key&) {
+    return "Answer number " + std::to_string(n);
+}
+
+// Adds `count` distinct texts three times each, in rounds, through the one path every
+// match takes, and checks the whole list: each text once, with three hits and its first
+// report. An index that lost a candidate as it grew would list its text twice.
+void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_hash_key&),
+                            std::size_t count) {
+    const answer_hash_key drawn = answer_key;
+    use_answer_hash_key({0x1234, 0x5678, 0x0123456789ABCDEFull});
+    candidate_list list;
+    candidate_texts texts;
+    candidate_index index;
+    std::vector<std::string> added;
+    for (std::size_t n = 0; n < count; ++n)
+        added.push_back(text_of(n, answer_key));
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t n = 0; n < count; ++n)
+            add_to_candidate(list, texts, index, match{added[n], 1, round * count + n});
+    }
+    ASSERT_EQ(list.size(), count);
+    std::map<std::string, const candidate*> listed;
+    list.for_each([&](const candidate& c) { listed[std::string(texts.text(c.text_start))] = &c; });
+    ASSERT_EQ(listed.size(), count);
+    for (std::size_t n = 0; n < count; ++n) {
+        const candidate* c = listed[added[n]];
+        ASSERT_NE(c, nullptr) << added[n];
+        EXPECT_EQ(c->hits, 3u) << added[n];
+        EXPECT_EQ(c->first_report, n) << added[n];
+    }
+    use_answer_hash_key(drawn);
+}
+
+TEST(CandidateIndex, GrownManyTimesItFindsEveryCandidateAgain) {
+    expect_every_text_once(ordinary_text, 20000);  // 1024 slots to start with
+}
+
+TEST(CandidateIndex, TextsThatAllHashAlikeAreEachFoundAgain) {
+    const answer_hash_key key{0x1234, 0x5678, 0x0123456789ABCDEFull};
+    const std::uint32_t hash = candidate_index::hash_with(key, colliding_text(0, key));
+    for (std::size_t n = 1; n < 100; ++n)
+        ASSERT_EQ(candidate_index::hash_with(key, colliding_text(n, key)), hash);
+    expect_every_text_once(colliding_text, 20000);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ using keyword_report = std::tuple<std::string, std::uint64_t, std::string>;
 // A fingerprint that lets every keyword through.
 keyword_fingerprint every_keyword() {
     keyword_fingerprint fingerprint;
-    for (keyword_pair_tables& tables : fingerprint.pairs) {
+    for (keyword_byte_tables& tables : fingerprint.byte_tables) {
         for (std::size_t at = 0; at < KEYWORD_BYTES_TESTED; ++at) {
             std::fill(std::begin(tables.low[at]), std::end(tables.low[at]), 0xFF);
             std::fill(std::begin(tables.high[at]), std::end(tables.high[at]), 0xFF);

@@ -25,9 +25,9 @@ void report(std::string_view answer) {
 std::vector<std::string> lookup(const std::string& datafile, std::string_view word) {
     temporary_directory directory;
     write_file(directory.file("data"), datafile);
-    use_datafile(directory.file("data"));
+    const session conversation = use_datafile(directory.file("data"));
     reported.clear();
-    lookup_word(word, report);
+    lookup_word(conversation.datafile.stream.get(), word, report);
     return reported;
 }
 
@@ -114,31 +114,29 @@ TEST(FollowDatafileName, OpensTheNameAgainWhenItRefersToAnotherFileOrToNone) {
     temporary_directory directory;
     const std::string path = directory.file("data");
     write_file(path, "Old|kw\n");
-    use_datafile(path);
-    ASSERT_TRUE(follow_datafile_name());
-    const std::FILE* first = datafile_stream;
+    session conversation = use_datafile(path);
+    datafile_in_use& datafile = conversation.datafile;
+    ASSERT_TRUE(follow_datafile_name(datafile));
+    const std::FILE* first = datafile.stream.get();
 
     write_file(directory.file("new"), "Edited|kw\n");
     ASSERT_EQ(rename(directory.file("new").c_str(), path.c_str()), 0);
     reported.clear();
-    EXPECT_TRUE(follow_datafile_name());
-    EXPECT_NE(datafile_stream, first);
-    lookup_word("kw", report);
+    EXPECT_TRUE(follow_datafile_name(datafile));
+    EXPECT_NE(datafile.stream.get(), first);
+    lookup_word(datafile.stream.get(), "kw", report);
     EXPECT_EQ(reported, std::vector<std::string>{"Edited"});
 
     ASSERT_EQ(unlink(path.c_str()), 0);
-    EXPECT_TRUE(follow_datafile_name());
+    EXPECT_TRUE(follow_datafile_name(datafile));
     EXPECT_EQ(read_file(path), "");  // created again, empty
 
     // A name that can no longer be opened leaves the open file in use.
     ASSERT_EQ(rename(path.c_str(), directory.file("moved").c_str()), 0);
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    const std::FILE* open_before = datafile_stream;
-    EXPECT_FALSE(follow_datafile_name());
-    EXPECT_EQ(datafile_stream, open_before);
-    std::fclose(datafile_stream);
-    datafile_stream = nullptr;
-    datafile_name.clear();
+    const std::FILE* open_before = datafile.stream.get();
+    EXPECT_FALSE(follow_datafile_name(datafile));
+    EXPECT_EQ(datafile.stream.get(), open_before);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "session_texts.h"
 #include "temporary_directory.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 const std::string SPLASH =
@@ -62,6 +64,27 @@ TEST_F(PortableProgram, OnATerminalShowsSplashAndPromptButNoEcho) {
     const program_result result = run_program_on_terminal(QUAZZLE_PORTABLE, options);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, SPLASH + "Banner\n>Hello!\n>\n");
+}
+
+// Escape sequences in an answer, the banner or a name would set the terminal's title and
+// clear its screen: on a terminal every control character but those that move the cursor
+// shows as ^X, and NUL as nothing; a pipe gets every byte as stored.
+TEST_F(PortableProgram, ControlCharactersShowAsCaretsOnATerminalButPassAPipeExactly) {
+    const std::string answer = "\x1b]2;title\x07 then \x1b[2J\tcleared\x7f\r\x01\0!"s;
+    write_file(datafile(), answer + "|esc\n");
+    write_file(directory.file("quazzle.ban"), "Ban\x1b[2Jner\n");
+    const std::string name = "x\x1b[2J";
+    const std::string input = "esc\n/file " + name + "\n/quit\n";
+    program_options options;
+    options.directory = directory.path.string();
+    options.input = input;
+    const program_result on_terminal = run_program_on_terminal(QUAZZLE_PORTABLE, options);
+    EXPECT_EQ(on_terminal.exit_status, 0);
+    EXPECT_EQ(on_terminal.output, SPLASH +
+                                      "Ban^[[2Jner\n>^[]2;title^G then ^[[2J\tcleared^?\r^A!\n" +
+                                      ">>> Now accessing 'x^[[2J'.\n\n>\n");
+    EXPECT_EQ(session(input),
+              "Ban\x1b[2Jner\n>esc\n" + answer + "\n>> Now accessing '" + name + "'.\n\n\n");
 }
 
 // A datafile without an entry and no banner: a hint on standard error, only for a person

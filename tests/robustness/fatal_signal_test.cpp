@@ -20,15 +20,6 @@ std::ostream& operator<<(std::ostream& out, const signal_case& c) {
     return out << sigabbrev_np(c.number) << (c.inside_new ? " inside /new" : " at the prompt");
 }
 
-// The terminal modes a program finds on a new pseudo-terminal, which curses takes away:
-// echo, line editing, signal keys, Return read as a line end, output processing.
-bool terminal_in_user_modes(const terminal_screen& terminal) {
-    termios modes{};
-    if (tcgetattr(terminal.master, &modes) != 0) return false;
-    const tcflag_t local = ECHO | ICANON | ISIG | IEXTEN;
-    return (modes.c_lflag & local) == local && (modes.c_iflag & ICRNL) && (modes.c_oflag & OPOST);
-}
-
 class FatalSignal : public testing::TestWithParam<signal_case> {};
 
 TEST_P(FatalSignal, RestoresTheTerminalAndEndsByTheSignal) {

@@ -51,6 +51,10 @@ void run_case(const hostile_case& c, const std::string& program, std::optional<u
     options.input = c.input;
     options.user = user;
     if (c.adjust) c.adjust(options);
+    if ((options.address_space_limit || options.stack_limit) && running_under_a_checker()) {
+        GTEST_SKIP() << "Valgrind and the sanitizers need more memory and stack than the "
+                        "limits of this case leave";
+    }
     const program_result result = run_with_steps(c, program, options, directory.path);
 
     EXPECT_FALSE(result.timed_out) << "the program hung";

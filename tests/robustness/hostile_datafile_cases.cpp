@@ -161,6 +161,25 @@ std::vector<hostile_case> hostile_datafile_cases() {
         .output = refused(long_name.substr(0, 247)) + not_understood(long_name.substr(247) + "\n") +
                   answered("hi\n", "A") + END_OF_INPUT,
     });
+    // A name that fills the read whole is no cut name: only the line end, or a blank and
+    // what follows it, come with the next read.
+    const std::string name_filling_the_read(247, 'n');
+    const std::string now_accessing =
+        command_output(">> Now accessing '" + name_filling_the_read + "'.\n");
+    cases.push_back({
+        .name = "FileNameOf247Characters",
+        .datafile = "A|hi\n",
+        .input = "/file " + name_filling_the_read + "\nhi\n",
+        .output = now_accessing + command_output("") + not_understood("hi\n") + END_OF_INPUT,
+        .created = {name_filling_the_read},
+    });
+    cases.push_back({
+        .name = "FileNameOf247CharactersThenAWord",
+        .datafile = "A|hi\n",
+        .input = "/file " + name_filling_the_read + " more\nhi\n",
+        .output = now_accessing + not_understood(" more\n") + not_understood("hi\n") + END_OF_INPUT,
+        .created = {name_filling_the_read},
+    });
     cases.push_back({
         .name = "FileInAMissingDirectory",
         .datafile = "A|hi\n",

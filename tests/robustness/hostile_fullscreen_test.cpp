@@ -184,6 +184,16 @@ std::vector<fullscreen_case> fullscreen_cases() {
             },
         .unprivileged = true,
     });
+    // The longest name a line leaves room for is taken whole.
+    const std::string long_name(247, 'n');
+    cases.push_back({
+        .name = "FileNameOf247Characters",
+        .datafile = "Old answer|hi\n",
+        .steps = {{"/file " + long_name + "\r", ">> Now accessing '" + long_name.substr(0, 62)},
+                  {"hi\r", FALLBACK_ROW},
+                  {"/file quazzle.dat\r", ">> Now accessing 'quazzle.dat'."}},
+        .ends_as = {{long_name, ""}},
+    });
     cases.push_back({
         .name = "FileInAMissingDirectory",
         .datafile = "Old answer|hi\n",

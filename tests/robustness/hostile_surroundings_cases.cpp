@@ -10,6 +10,25 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A datafile of about `size` bytes: entries that match nothing typed, 20,000 distinct answers
+// to "everybody" spread through them, one of which has two hits, and "needle" at the end.
+std::string datafile_for_limits(std::size_t size) {
+    std::string text;
+    text.reserve(size + 100);
+    const std::size_t matches = 20000;
+    const std::size_t every = size / 60 / matches + 1;  // filler lines between two matches
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        if (i % every == 0) text += "Answer " + std::to_string(i) + "|everybody\n";
+        text += "Filler line " + std::to_string(i % 977) + "|alpha beta, gamma delta\n";
+        if (i == 1000) text += "Most of all|everybody everybody\n";
+    }
+    return text + "Found|needle\n";
+}
+
+}  // namespace
+
 std::vector<hostile_case> hostile_surroundings_cases() {
     using namespace std::string_literals;
     std::vector<hostile_case> cases;
@@ -73,6 +92,64 @@ std::vector<hostile_case> hostile_surroundings_cases() {
                 o.file_size_limit = FULL_SIZE;
                 o.file_size_signal_default = true;
             },
+    });
+
+    // Tight limits on memory and on the stack, with datafiles large enough to be scanned in
+    // parts on threads. Where the threads' memory cannot be had, the line is answered on one
+    // thread; a small stack answers threaded and not. (Under Valgrind or a sanitizer the
+    // program cannot start within such limits: run_case skips these.)
+    const std::string parts_of_3 = datafile_for_limits(3 << 20);
+    const std::string parts_of_16 = datafile_for_limits(16 << 20);
+    const std::string limits_input = "everybody\nneedle\n/debug\nneedle\n";
+    const std::string limits_output =
+        answered("everybody\n", "Most of all") + answered("needle\n", "Found") +
+        command_output(">> Debug mode is now: ON\n") +
+        answered("needle\n",
+                 ">> Keyword(s) match(es) 1 answer(s): (hits) \n>> 1: 'Found' (1)\n"
+                 ">> (Answer selected is:)\nFound") +
+        END_OF_INPUT;
+    struct limit_case {
+        const char* name;
+        const std::string& datafile;
+        void (*adjust)(program_options&);
+    };
+    for (const limit_case& limit : {
+             limit_case{"AddressSpaceOf40Megabytes", parts_of_3,
+                        [](program_options& o) { o.address_space_limit = 40u << 20; }},
+             limit_case{"AddressSpaceTooSmallForTheThreads", parts_of_16,
+                        [](program_options& o) { o.address_space_limit = 20u << 20; }},
+             limit_case{"StackOf64KibThreaded", parts_of_16,
+                        [](program_options& o) { o.stack_limit = 64u << 10; }},
+             limit_case{"StackOf64KibOnOneProcessor", parts_of_16,
+                        [](program_options& o) {
+                            o.stack_limit = 64u << 10;
+                            o.one_processor = true;
+                        }},
+         }) {
+        cases.push_back({
+            .name = limit.name,
+            .datafile = limit.datafile,
+            .input = limits_input,
+            .output = limits_output,
+            .adjust = limit.adjust,
+        });
+    }
+    // Too little even for one thread: then, and only then, the line ends the program with
+    // the message, as the program's own shutdown does. The line before it is answered.
+    cases.push_back({
+        .name = "AddressSpaceTooSmallForTheLine",
+        .input = "needle\neverybody\nneedle\n",
+        .output = answered("needle\n", "Found") + ">everybody\n>> Oops, no memory... \n\n",
+        .replace_datafile =
+            [](const fs::path& path) {
+                std::string text;
+                for (int i = 0; i < 400000; ++i) {
+                    text += "Hello everybody, this is answer number " + std::to_string(i) +
+                            ".|everybody\n";
+                }
+                write_file(path.string(), text + "Found|needle\n");
+            },
+        .adjust = [](program_options& o) { o.address_space_limit = 20u << 20; },
     });
     return cases;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ constexpr off_t THIRD_AT = 4 * GIB + 1000;
 bool append_after_zeros(int fd, off_t size, const std::string& text) {
     if (size > 0 && ftruncate(fd, size) != 0) return false;
     return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+std::string repeated_text(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
 }
 
 std::string file_tail(const std::string& path, off_t from) {
@@ -104,6 +112,66 @@ TEST(LargeDatafile, EntriesBeyondTwoAndFourGibAreAnswered) {
     EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most in use by the program";
     EXPECT_EQ(file_tail(path, SECOND_AT), second + std::string(4096 - second.size(), '\0'));
     EXPECT_EQ(file_tail(path, THIRD_AT), third + entry("fourth", "Fourth"));
+}
+
+// The resident memory of a running process, in KiB, from /proc/PID/status; -1 if unknown.
+long resident_kib(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Whether the process sleeps (waiting for its input, here).
+bool sleeping(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t after_name = text.rfind(')');
+    return after_name != std::string::npos && text.substr(after_name + 2, 1) == "S";
+}
+
+// Its resident memory once it has sat waiting for input for a while.
+long idle_resident_kib(pid_t process) {
+    long last = -2;
+    for (int tries = 0; tries < 100; ++tries) {
+        usleep(50 * 1000);
+        const long now = resident_kib(process);
+        if (sleeping(process) && now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+// A line with 400,000 distinct answers takes tens of megabytes for its candidates; once it
+// is answered, the program waiting for the next line keeps no more than a few megabytes
+// beyond what it held when it started (its read buffers, the threads' stacks, a working set).
+TEST(LargeDatafile, MemoryGoesBackToTheSystemAfterALine) {
+    if (running_under_a_checker()) {
+        GTEST_SKIP() << "the memory of a sanitized or Valgrind-run program is not glibc's";
+    }
+    temporary_directory directory;
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += "Hello everybody, this is answer number " + std::to_string(i) + ".|everybody\n";
+    text += "Most of all|everybody everybody\n";
+    write_file(directory.file("quazzle.dat"), text);
+    program_options options;
+    options.directory = directory.path.string();
+    options.timeout_ms = 60000;
+    const auto running = start_program(PROGRAM, options);
+    const long at_start = idle_resident_kib(running->child);
+    ASSERT_GT(at_start, 0);
+    for (int line = 1; line <= 2; ++line) {
+        send_input(*running, "everybody\n");
+        ASSERT_TRUE(
+            wait_for_output(*running, repeated_text(answered("everybody\n", "Most of all"), line)));
+        const long after = idle_resident_kib(running->child);
+        EXPECT_LT(after - at_start, 12 * 1024)
+            << "KiB resident after line " << line << ": " << after << ", at start " << at_start;
+    }
+    EXPECT_EQ(finish_program(*running).exit_status, 0);
 }
 
 // A 24 MiB datafile with matches for "zebra" and "yak" all through it, and the listing that

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,6 +69,21 @@ void exec_child(const child_command& command, const child_setup& setup,
         const rlimit limit{*setup.process_limit, *setup.process_limit};
         setrlimit(RLIMIT_NPROC, &limit);
     }
+    if (setup.stack_limit) {
+        const rlimit limit{*setup.stack_limit, *setup.stack_limit};
+        setrlimit(RLIMIT_STACK, &limit);
+    }
+    if (setup.one_processor) {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+            int first = 0;
+            while (!CPU_ISSET(first, &allowed))
+                ++first;
+            CPU_ZERO(&allowed);
+            CPU_SET(first, &allowed);
+            sched_setaffinity(0, sizeof allowed, &allowed);
+        }
+    }
     if (setup.close_output) close(STDOUT_FILENO);
     if (setup.output_to_full_device) redirect_output_to(open("/dev/full", O_WRONLY));
     if (setup.output_reader_gone) {
@@ -75,6 +91,10 @@ void exec_child(const child_command& command, const child_setup& setup,
         if (pipe(unread) != 0) _exit(124);
         close(unread[0]);
         redirect_output_to(unread[1]);
+    }
+    if (setup.address_space_limit) {  // last: the steps before may need memory
+        const rlimit limit{*setup.address_space_limit, *setup.address_space_limit};
+        setrlimit(RLIMIT_AS, &limit);
     }
     execvp(command.argv[0], command.argv.data());
     _exit(127);

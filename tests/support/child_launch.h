@@ -18,20 +18,36 @@ inline constexpr uid_t UNPRIVILEGED = 65534;
 // blanks; none when it is not set.
 std::vector<std::string> program_wrapper();
 
+// Whether the programs run under Valgrind (a wrapper) or were built, like this test, with a
+// sanitizer: then they need far more memory and stack, and their memory is not glibc's.
+inline bool running_under_a_checker() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return !program_wrapper().empty();
+}
+
 // How the child is set up before the program starts. It always starts with the default
 // action for SIGPIPE, which a test program ignores.
 struct child_setup {
-    std::string directory;                  // working directory; empty: the test's own
-    std::optional<uid_t> user;              // run as this user and group (needs root)
-    std::vector<std::string> environment;   // more NAME=VALUE settings for the child
-    bool input_from_null = false;           // standard input is /dev/null
-    bool close_input = false;               // start with standard input closed
-    bool close_output = false;              // start with standard output closed
-    bool output_to_full_device = false;     // standard output is /dev/full
-    bool output_reader_gone = false;        // standard output is a pipe nobody reads
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored unless
-    bool file_size_signal_default = false;  // SIGXFSZ is left at its default action
-    std::optional<rlim_t> process_limit;    // RLIMIT_NPROC, which threads count against
+    std::string directory;                      // working directory; empty: the test's own
+    std::optional<uid_t> user;                  // run as this user and group (needs root)
+    std::vector<std::string> environment;       // more NAME=VALUE settings for the child
+    bool input_from_null = false;               // standard input is /dev/null
+    bool close_input = false;                   // start with standard input closed
+    bool close_output = false;                  // start with standard output closed
+    bool output_to_full_device = false;         // standard output is /dev/full
+    bool output_reader_gone = false;            // standard output is a pipe nobody reads
+    std::optional<rlim_t> file_size_limit;      // RLIMIT_FSIZE, with SIGXFSZ ignored unless
+    bool file_size_signal_default = false;      // SIGXFSZ is left at its default action
+    std::optional<rlim_t> process_limit;        // RLIMIT_NPROC, which threads count against
+    std::optional<rlim_t> address_space_limit;  // RLIMIT_AS, in bytes
+    std::optional<rlim_t> stack_limit;          // RLIMIT_STACK, in bytes
+    bool one_processor = false;                 // confined to the first processor it may use
 };
 
 // A command line, made before fork, so that the child (of a test program that may run

@@ -5,18 +5,26 @@
 
 #include "datafile.h"
 #include "edition_io.h"
-#include "reply.h"
 
 std::string recorded_output;
 std::deque<std::string> typed_lines;
 
-void use_datafile(const std::string& path) {
+listed_answers listed_candidates(const line_candidates& line) {
+    listed_answers list;
+    for_each_candidate_in_report_order(line, [&](std::size_t, const candidate& c) {
+        list.emplace_back(candidate_text(line, c), c.hits);
+    });
+    return list;
+}
+
+session use_datafile(const std::string& path) {
+    session conversation;
     std::FILE* stream = open_datafile(path.c_str());
     if (!stream) throw std::runtime_error("cannot open datafile " + path);
-    replace_datafile(stream, path);
+    replace_datafile(conversation.datafile, stream, path);
     recorded_output.clear();
     typed_lines.clear();
-    debug_mode = false;
+    return conversation;
 }
 
 void ui_write(std::string_view text) {
@@ -24,7 +32,7 @@ void ui_write(std::string_view text) {
 }
 
 // Whether the line last read is a piece of a longer one: it has no line end and more
-// lines are queued.
+// lines are queued, the next of which goes on with the rest.
 static bool line_continues = false;
 
 bool ui_read_line(std::string& line) {
@@ -37,8 +45,9 @@ bool ui_read_line(std::string& line) {
     return true;
 }
 
-bool ui_line_continues() {
-    return line_continues;
+std::optional<char> ui_line_continues() {
+    if (!line_continues || typed_lines.front().empty()) return std::nullopt;
+    return typed_lines.front().front();
 }
 
 void ui_clear_screen() {}

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -286,6 +287,13 @@ void terminal_write_from_outside(terminal_screen& terminal, std::string_view byt
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     close(other_side);
+}
+
+bool terminal_in_user_modes(const terminal_screen& terminal) {
+    termios modes{};
+    if (terminal.master < 0 || tcgetattr(terminal.master, &modes) != 0) return false;
+    const tcflag_t local = ECHO | ICANON | ISIG | IEXTEN;
+    return (modes.c_lflag & local) == local && (modes.c_iflag & ICRNL) && (modes.c_oflag & OPOST);
 }
 
 void terminal_hang_up(terminal_screen& terminal) {

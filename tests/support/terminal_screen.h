@@ -113,6 +113,11 @@ void terminal_write_from_outside(terminal_screen& terminal, std::string_view byt
 // Closes our end of the pseudo-terminal: the program's terminal hangs up.
 void terminal_hang_up(terminal_screen& terminal);
 
+// Whether the terminal's modes are those a program finds on a new pseudo-terminal, which
+// curses takes away: echo, line editing, signal keys, Return read as a line end, output
+// processing. So it is once a program has given the terminal back.
+bool terminal_in_user_modes(const terminal_screen& terminal);
+
 // Waits for the program to end, feeding all its output into the screen. Returns its exit
 // status, 128 + the signal number when a signal ended it, or -1 when it was still running
 // at the timeout (it is then killed).
