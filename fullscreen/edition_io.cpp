@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "console.h"
 #include "line_editor.h"
+#include "part_threads.h"
 #include "screen_layout.h"
 #include "screen_state.h"
 #include "shown_characters.h"
@@ -113,6 +114,7 @@ bool ui_read_line(std::string& line) {
         hooks.show_completions = show_command_completions;
     }
     history_start_line(state.history);
+    give_back_free_memory();  // while the user types, what the last line freed goes back
     const bool ended_by_return = console_edit_line(line, TYPED_LINE_LIMIT, hooks);
     if (!ended_by_return) {
         line.clear();  // what was typed before the input ended is dropped

@@ -1,6 +1,7 @@
 // Edition I/O of the portable program: standard input and standard output only.
 #include "edition_io.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "part_threads.h"
 #include "shown_characters.h"
 #include "terminal_output.h"
 
@@ -44,9 +46,18 @@ void ui_write(std::string_view text) {
     }
 }
 
+// Whether the next read of standard input would wait: nothing to read yet, and not at its
+// end. Lines already in stdin's own buffer are not seen; with such lines the memory is only
+// given back sooner than needed.
+static bool input_would_wait() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) == 0;
+}
+
 bool ui_read_line(std::string& line) {
     // The prompt must be visible while the user types.
     if (std::fflush(stdout) != 0) note_output_error();
+    if (input_would_wait()) give_back_free_memory();
     line.clear();
     int c;
     while (line.size() < PORTABLE_READ_LIMIT && (c = getc_unlocked(stdin)) != EOF) {

@@ -30,7 +30,10 @@ void use_one_memory_arena();
 
 // Gives the memory that a line freed back to the system, but for a small working set: the
 // heap grows in those large steps, and freed pages would stay with the program while it
-// waits for the next line.
+// waits for the next line. The front ends call it when they are about to wait for input,
+// not after every line: a line read from a pipe that holds more, or the last one before the
+// program ends, would only pay for it (on a line of 400,000 distinct answers, the trim took
+// a tenth of the whole run of the program).
 void give_back_free_memory();
 
 // The threads of one scan: thread i (from 0) runs work(i).

@@ -7,7 +7,6 @@
 #include "datafile.h"
 #include "edition_io.h"
 #include "line_candidates.h"
-#include "part_threads.h"
 #include "reply.h"
 #include "start_and_end.h"
 #include "words.h"
@@ -39,7 +38,6 @@ bool answer_line(session& conversation, std::string& line, candidate_collector c
     if (!line.empty() && line.back() == '\n') line.pop_back();
     const std::string reply = reply_to(conversation, line, collect);
     if (!reply.empty()) ui_write(reply);
-    give_back_free_memory();  // the candidates are gone; the reply is out first
     return !reply.empty();
 }
 
