@@ -160,7 +160,9 @@ void ui_end_screen() {
 }
 
 void ui_close_screen() {
-    if (screen_ended) return;
+    // Also reached before the screen started: the tools of the command line answer lines
+    // without one, and may run out of memory.
+    if (screen_ended || !console_started) return;
     // Whatever the terminal shows after the program starts on a fresh bottom row.
     use_area(screen_area::whole_screen);
     console_goto(1, screen_last_row());

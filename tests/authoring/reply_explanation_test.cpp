@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "child_launch.h"
 #include "temporary_directory.h"
 #include "tool_run.h"
 
@@ -142,6 +143,30 @@ TEST(ReplyExplanation, GivesWhatTheConversationGives) {
             run_tool({QUAZZLE_PROGRAM, {"--explain"}, {{"quazzle.dat", datafile}}, lines});
         EXPECT_EQ(fullscreen.output, portable.output);
         EXPECT_EQ(fullscreen.exit_status, 0);
+    }
+}
+
+// A line whose candidates do not fit the memory ends the tool with the engine's message, in
+// both programs; the full-screen program has no screen to give back then.
+TEST(ReplyExplanation, MemoryThatRunsOutEndsWithTheMessage) {
+    if (running_under_a_checker()) GTEST_SKIP() << "a checker needs far more memory";
+    std::string datafile = "Found|needle\n";
+    for (int i = 0; i < 400000; ++i)
+        datafile += "Hello everybody, this is answer number " + std::to_string(i) + ".|everybody\n";
+    for (const std::string program : {QUAZZLE_PORTABLE, QUAZZLE_PROGRAM}) {
+        SCOPED_TRACE(program);
+        tool_run run{.program = program,
+                     .arguments = {"--explain"},
+                     .files = {{"quazzle.dat", datafile}},
+                     .input = "needle\neverybody\nneedle\n",
+                     .address_space_limit = 30u << 20};
+        const program_result result = run_tool(run);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_NE(result.output.find("reply: \"Found\""), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(">> Oops, no memory... \n"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("reply: \"Found\"", result.output.find("Oops")),
+                  std::string::npos);
     }
 }
 

@@ -16,6 +16,7 @@ program_result run_tool(const tool_run& run) {
     options.directory = directory.path.string();
     options.arguments = run.arguments;
     options.input = run.input;
+    options.address_space_limit = run.address_space_limit;
     const program_result result = run_program(run.program, options);
     EXPECT_FALSE(result.timed_out);
     expect_same_files(snapshot(directory.path), before);

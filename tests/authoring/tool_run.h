@@ -2,17 +2,21 @@
 // pipes, and checks that it left every file there as it was.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "program_run.h"
 
 struct tool_run {
-    std::string program = QUAZZLE_PORTABLE;    // or QUAZZLE_PROGRAM
-    std::vector<std::string> arguments;        // after the program name
-    std::map<std::string, std::string> files;  // made in the working directory first
-    std::string input{};                       // standard input
+    std::string program = QUAZZLE_PORTABLE;       // or QUAZZLE_PROGRAM
+    std::vector<std::string> arguments;           // after the program name
+    std::map<std::string, std::string> files;     // made in the working directory first
+    std::string input{};                          // standard input
+    std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS, in bytes
 };
 
 // Runs the tool; the running test fails when a file in the directory changed, appeared or
