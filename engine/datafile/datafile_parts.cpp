@@ -22,7 +22,7 @@ off_t datafile_size(int fd) {
 }
 
 std::size_t datafile_part_count(off_t size) {
-    if (size < 2 * MIN_DATAFILE_PART_BYTES) return 1;
+    if (size < MIN_THREADED_DATAFILE_BYTES) return 1;
     const auto by_size = static_cast<std::size_t>(size / MIN_DATAFILE_PART_BYTES);
     const std::size_t threads = part_thread_count(by_size);
     return threads == 1 ? 1 : std::min(by_size, PARTS_PER_THREAD * threads);

@@ -19,6 +19,16 @@ inline constexpr std::size_t MAX_DATAFILE_PARTS = PARTS_PER_THREAD * MAX_PART_TH
 // microseconds, a part this large takes a few hundred to scan.
 inline constexpr off_t MIN_DATAFILE_PART_BYTES = off_t{1} << 20;
 
+// A second thread is worth starting from this size on. Below it the threads' start, the
+// merge of their lists and their stacks' first faults cost as much as they save: timed by
+// the whole program on one processor against all fifteen (the line "please tell me about
+// your garden and the travel plans", 40 times over, medians of 21 side-by-side runs), a
+// 3 MB datafile in 2 parts took 0.81 to 1.04 of one processor's time, 4 MB in 3 parts
+// 0.88 (a single line: 1.02), 5 MB in 4 parts 0.76 (a single line: 0.88), 10 MB 0.51,
+// 30 MB 0.25, 100 MB 0.18. From here on one thread per MIN_DATAFILE_PART_BYTES: at 10 MB
+// four threads took as long as nine (1.04), at 30 MB eight 1.07 of fifteen's time.
+inline constexpr off_t MIN_THREADED_DATAFILE_BYTES = off_t{4} << 20;
+
 // The processors this program may run on: fewer than the machine has when it is confined
 // to some of them.
 std::size_t usable_processors();
@@ -45,8 +55,8 @@ inline datafile_part nth_datafile_part(off_t size, std::size_t count, std::size_
 // The size of the file behind `fd`; 0 when it cannot be told.
 off_t datafile_size(int fd);
 
-// How many parts to scan a file of `size` bytes in: one for a file of less than two
-// MIN_DATAFILE_PART_BYTES or a program confined to one processor; otherwise one per
+// How many parts to scan a file of `size` bytes in: one for a file of less than
+// MIN_THREADED_DATAFILE_BYTES or a program confined to one processor; otherwise one per
 // MIN_DATAFILE_PART_BYTES, but no more than PARTS_PER_THREAD for each thread.
 std::size_t datafile_part_count(off_t size);
 

@@ -98,7 +98,7 @@ std::vector<hostile_case> hostile_surroundings_cases() {
     // parts on threads. Where the threads' memory cannot be had, the line is answered on one
     // thread; a small stack answers threaded and not. (Under Valgrind or a sanitizer the
     // program cannot start within such limits: run_case skips these.)
-    const std::string parts_of_3 = datafile_for_limits(3 << 20);
+    const std::string parts_of_5 = datafile_for_limits(5 << 20);
     const std::string parts_of_16 = datafile_for_limits(16 << 20);
     const std::string limits_input = "everybody\nneedle\n/debug\nneedle\n";
     const std::string limits_output =
@@ -114,7 +114,7 @@ std::vector<hostile_case> hostile_surroundings_cases() {
         void (*adjust)(program_options&);
     };
     for (const limit_case& limit : {
-             limit_case{"AddressSpaceOf40Megabytes", parts_of_3,
+             limit_case{"AddressSpaceOf40Megabytes", parts_of_5,
                         [](program_options& o) { o.address_space_limit = 40u << 20; }},
              limit_case{"AddressSpaceTooSmallForTheThreads", parts_of_16,
                         [](program_options& o) { o.address_space_limit = 20u << 20; }},
