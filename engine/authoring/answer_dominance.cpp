@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "candidate_index.h"
 #include "side_by_side.h"
 
 // Every answer B is compared with the answers A whose keywords are a subset of its own:
@@ -58,9 +59,11 @@ std::uint64_t mixed(std::uint64_t x) {
     return x ^ (x >> 33);
 }
 
-// The hash of a set of keywords: the exclusive or of its keywords' hashes.
+// The hash of a set of keywords: the exclusive or of its keywords' hashes. Keyed with the
+// answers' secret, as the program's own indexes are, so that no datafile can be made whose
+// sets of keywords crowd one slot of the tables below.
 std::uint64_t keyword_hash(std::uint32_t keyword) {
-    return mixed(keyword + 0x9E3779B97F4A7C15ULL);
+    return mixed(keyword + answer_key.seed);
 }
 
 std::uint64_t set_hash(const answer_keywords& all, std::uint32_t a, bool with_counts) {

@@ -3,27 +3,45 @@
 // the mapped datafile). Open addressing over one array: a large datafile holds millions.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "candidate_index.h"
 #include "words.h"
+
+// The texts come from a datafile, which anyone may have written: they are hashed with the
+// key the answers' index draws at start-up, so that no file can be made whose texts all
+// meet in one run of slots. Widened to 64 bits: the tables take their slot from the low
+// bits, the threads their share from the high ones.
+inline std::uint64_t keyed_text_hash(const answer_hash_key& key, std::string_view text) {
+    return candidate_index::mix(key, candidate_index::hash_with(key, text), text.size());
+}
 
 // Compares texts exactly, byte for byte (answers, lines).
 struct exact_texts {
-    static std::uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    static std::uint64_t hash(std::string_view text) { return keyed_text_hash(answer_key, text); }
     static bool equal(std::string_view a, std::string_view b) { return a == b; }
 };
 
-// Compares texts as keywords are compared: A to Z equal to their lower-case forms.
+// Compares texts as keywords are compared: A to Z equal to their lower-case forms. Hashes
+// the folded text, a piece at a time, each piece's hash keying the next.
 struct folded_texts {
     static std::uint64_t hash(std::string_view text) {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ text.size();
-        for (const char c : text)
-            h = (h ^ static_cast<unsigned char>(fold_case(c))) * 0x100000001B3ULL;
-        return h ^ (h >> 29);
+        answer_hash_key key = answer_key;
+        std::uint64_t h = 0;
+        char folded[256];
+        do {
+            const std::size_t piece = std::min(text.size(), sizeof folded);
+            for (std::size_t i = 0; i < piece; ++i)
+                folded[i] = fold_case(text[i]);
+            h = keyed_text_hash(key, std::string_view(folded, piece));
+            key.seed ^= h;
+            text.remove_prefix(piece);
+        } while (!text.empty());
+        return h;
     }
     static bool equal(std::string_view a, std::string_view b) { return equal_ignoring_case(a, b); }
 };
