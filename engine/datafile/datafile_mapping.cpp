@@ -1,0 +1,163 @@
+#include "datafile_mapping.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Once at start-up: the reading that QUAZZLE_READ names; otherwise by size, and a line on
+// standard error says why the one named is not used.
+datafile_reading reading_in_use = [] {
+    const char* const named = std::getenv("QUAZZLE_READ");
+    if (!named || !*named) return datafile_reading::by_size;
+    if (std::strcmp(named, "map") == 0) return datafile_reading::mapped;
+    if (std::strcmp(named, "pread") == 0) return datafile_reading::pread;
+    std::fprintf(stderr,
+                 "%s: QUAZZLE_READ=%s: no such reading (map, pread); the file is "
+                 "mapped by its size\n",
+                 program_invocation_short_name, named);
+    return datafile_reading::by_size;
+}();
+
+// The mapping in use, for the fault handler, which runs on whichever scanning thread read a
+// page past the file's end: its file pages [begin, end), set while a line scans them, and
+// whether one of them faulted. `mapping_taken` lets one line at a time have a mapping.
+std::atomic<char*> mapped_begin{nullptr};
+std::atomic<char*> mapped_end{nullptr};
+std::atomic<bool> mapped_file_shrank{false};
+std::atomic<bool> mapping_taken{false};
+// The SIGBUS action that was in place when the handler was put in, for the handler to hand
+// on the faults that are not its own.
+struct sigaction action_before_ours;
+
+// A fault that is not the mapping's: the action before ours is put back, and the signal
+// comes again to it, as if ours had never been there: a fault of the processor by the same
+// instruction once the handler returns, a signal sent by a program sent once more (it
+// waits, blocked, until the handler returns). The next mapping puts ours back in.
+void hand_on(int number, const siginfo_t* info) {
+    sigaction(number, &action_before_ours, nullptr);
+    if (info->si_code <= 0) raise(number);
+}
+
+// A read of a page past the end of a file that has shrunk: zeros are mapped from that page
+// to the end of the file's pages, which the scan then reads on to its end.
+void on_bus_error(int number, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    char* const begin = mapped_begin.load(std::memory_order_acquire);
+    char* const end = mapped_end.load(std::memory_order_acquire);
+    char* const at = static_cast<char*>(info->si_addr);
+    if (info->si_code == BUS_ADRERR && begin && at >= begin && at < end) {
+        const auto offset =
+            static_cast<std::size_t>(at - begin) / datafile_page_size() * datafile_page_size();
+        char* const page = begin + offset;
+        const std::size_t rest = static_cast<std::size_t>(end - page);
+        if (mmap(page, rest, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            mapped_file_shrank.store(true, std::memory_order_relaxed);
+            errno = saved_errno;
+            return;
+        }
+    }
+    hand_on(number, info);
+    errno = saved_errno;
+}
+
+// Puts the handler in unless it is in place; the action it replaces is kept for the faults
+// that are not its own, whether that action was set before the first mapping or after it.
+bool install_bus_error_handler() {
+    struct sigaction now {};
+    if (sigaction(SIGBUS, nullptr, &now) != 0) return false;
+    if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_bus_error) return true;
+    action_before_ours = now;
+    struct sigaction ours {};
+    ours.sa_sigaction = on_bus_error;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    return sigaction(SIGBUS, &ours, nullptr) == 0;
+}
+
+bool mapping_wanted(off_t size) {
+    switch (reading_in_use) {
+        case datafile_reading::pread:
+            return false;
+        case datafile_reading::mapped:
+            return size > 0;
+        case datafile_reading::by_size:
+            break;
+    }
+    return size >= MIN_MAPPED_DATAFILE_BYTES;
+}
+
+// Room for the file's pages and a page of zeros after them, or null.
+char* map_file_and_zero_page(int fd, off_t size) {
+    const std::size_t page = datafile_page_size();
+    if (static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max() - 2 * page) {
+        return nullptr;
+    }
+    const std::size_t file_pages = (static_cast<std::size_t>(size) + page - 1) / page * page;
+    void* const room = mmap(nullptr, file_pages + page, PROT_READ,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    if (mmap(room, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
+        MAP_FAILED) {
+        munmap(room, file_pages + page);
+        return nullptr;
+    }
+    return static_cast<char*>(room);
+}
+
+}  // namespace
+
+std::size_t datafile_page_size() {
+    static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+void use_datafile_reading(datafile_reading reading) {
+    reading_in_use = reading;
+}
+
+datafile_reading datafile_reading_in_use() {
+    return reading_in_use;
+}
+
+datafile_mapping map_datafile(int fd, off_t size) {
+    if (!mapping_wanted(size) || mapping_taken.exchange(true)) return {};
+    char* const bytes = install_bus_error_handler() ? map_file_and_zero_page(fd, size) : nullptr;
+    if (!bytes) {
+        mapping_taken.store(false);
+        return {};
+    }
+    const std::size_t file_pages = (static_cast<std::size_t>(size) + datafile_page_size() - 1) /
+                                   datafile_page_size() * datafile_page_size();
+    mapped_file_shrank.store(false);
+    mapped_end.store(bytes + file_pages, std::memory_order_release);
+    mapped_begin.store(bytes, std::memory_order_release);
+    return {bytes, size, file_pages + datafile_page_size(), fd};
+}
+
+bool datafile_mapping_shrank(const datafile_mapping& mapping) {
+    if (mapped_file_shrank.load()) return true;
+    // Shortened within the last page, the file faults nowhere: its size tells.
+    struct stat status;
+    return fstat(mapping.fd, &status) != 0 || status.st_size < mapping.size;
+}
+
+void unmap_datafile(datafile_mapping& mapping) {
+    if (!mapping.bytes) return;
+    mapped_begin.store(nullptr, std::memory_order_release);
+    mapped_end.store(nullptr, std::memory_order_release);
+    munmap(const_cast<char*>(mapping.bytes), mapping.length);
+    mapping = datafile_mapping{};
+    mapping_taken.store(false);
+}
