@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@ datafile_reading reading_in_use = [] {
 std::atomic<char*> mapped_begin{nullptr};
 std::atomic<char*> mapped_end{nullptr};
 std::atomic<bool> mapped_file_shrank{false};
+std::atomic<std::size_t> line_ends_mapped{0};
 std::atomic<bool> mapping_taken{false};
 // The SIGBUS action that was in place when the handler was put in, for the handler to hand
 // on the faults that are not its own.
@@ -49,21 +51,39 @@ void hand_on(int number, const siginfo_t* info) {
     if (info->si_code <= 0) raise(number);
 }
 
-// A read of a page past the end of a file that has shrunk: zeros are mapped from that page
-// to the end of the file's pages, which the scan then reads on to its end.
+// What the handler maps over pages past a shortened file's end, and the page after the
+// file's pages: line ends, not zeros. The block scan follows a word to the line end that it
+// found in the run it scans; a run whose bytes change under it must still end its words
+// within the page. A block of them at a time, so that a large file cut short faults about
+// as often as its pages are mapped in, and the blocks do not crowd the address space.
+constexpr std::size_t LINE_END_BLOCK = std::size_t{64} << 10;
+
+// Private line ends mapped at `at` for `length` bytes (a whole number of pages).
+bool map_line_ends(char* at, std::size_t length) {
+    if (mmap(at, length, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        return false;
+    }
+    std::memset(at, '\n', length);
+    return true;
+}
+
+// A read of a page past the end of a file that has shrunk: line ends are mapped from that
+// page on, and the scan reads on to its end; the line is then scanned again.
 void on_bus_error(int number, siginfo_t* info, void*) {
     const int saved_errno = errno;
     char* const begin = mapped_begin.load(std::memory_order_acquire);
     char* const end = mapped_end.load(std::memory_order_acquire);
     char* const at = static_cast<char*>(info->si_addr);
     if (info->si_code == BUS_ADRERR && begin && at >= begin && at < end) {
-        const auto offset =
-            static_cast<std::size_t>(at - begin) / datafile_page_size() * datafile_page_size();
-        char* const page = begin + offset;
-        const std::size_t rest = static_cast<std::size_t>(end - page);
-        if (mmap(page, rest, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
-            MAP_FAILED) {
+        const std::size_t page = datafile_page_size();
+        char* const from = begin + static_cast<std::size_t>(at - begin) / page * page;
+        const std::size_t rest = static_cast<std::size_t>(end - from);
+        // Larger blocks in a large file: a few thousand at most.
+        std::size_t block = std::max(LINE_END_BLOCK, rest / 4096 / page * page);
+        if (map_line_ends(from, std::min(block, rest))) {
             mapped_file_shrank.store(true, std::memory_order_relaxed);
+            line_ends_mapped.fetch_add(1, std::memory_order_relaxed);
             errno = saved_errno;
             return;
         }
@@ -98,22 +118,24 @@ bool mapping_wanted(off_t size) {
     return size >= MIN_MAPPED_DATAFILE_BYTES;
 }
 
-// Room for the file's pages and a page of zeros after them, or null.
-char* map_file_and_zero_page(int fd, off_t size) {
+// The file's pages and a page of line ends after them, or null.
+char* map_file_and_line_ends(int fd, off_t size) {
     const std::size_t page = datafile_page_size();
     if (static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max() - 2 * page) {
         return nullptr;
     }
     const std::size_t file_pages = (static_cast<std::size_t>(size) + page - 1) / page * page;
-    void* const room = mmap(nullptr, file_pages + page, PROT_READ,
+    void* const room = mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED) return nullptr;
+    char* const bytes = static_cast<char*>(room);
+    std::memset(bytes + file_pages, '\n', page);
     if (mmap(room, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
         MAP_FAILED) {
         munmap(room, file_pages + page);
         return nullptr;
     }
-    return static_cast<char*>(room);
+    return bytes;
 }
 
 }  // namespace
@@ -132,8 +154,11 @@ datafile_reading datafile_reading_in_use() {
 }
 
 datafile_mapping map_datafile(int fd, off_t size) {
-    if (!mapping_wanted(size) || mapping_taken.exchange(true)) return {};
-    char* const bytes = install_bus_error_handler() ? map_file_and_zero_page(fd, size) : nullptr;
+    struct stat status;
+    if (!mapping_wanted(size) || fstat(fd, &status) != 0 || mapping_taken.exchange(true)) {
+        return {};
+    }
+    char* const bytes = install_bus_error_handler() ? map_file_and_line_ends(fd, size) : nullptr;
     if (!bytes) {
         mapping_taken.store(false);
         return {};
@@ -143,14 +168,19 @@ datafile_mapping map_datafile(int fd, off_t size) {
     mapped_file_shrank.store(false);
     mapped_end.store(bytes + file_pages, std::memory_order_release);
     mapped_begin.store(bytes, std::memory_order_release);
-    return {bytes, size, file_pages + datafile_page_size(), fd};
+    return {bytes, size, file_pages + datafile_page_size(), fd, status.st_ctim};
 }
 
 bool datafile_mapping_shrank(const datafile_mapping& mapping) {
     if (mapped_file_shrank.load()) return true;
-    // Shortened within the last page, the file faults nowhere: its size tells.
     struct stat status;
-    return fstat(mapping.fd, &status) != 0 || status.st_size < mapping.size;
+    return fstat(mapping.fd, &status) != 0 || status.st_size < mapping.size ||
+           status.st_ctim.tv_sec != mapping.changed.tv_sec ||
+           status.st_ctim.tv_nsec != mapping.changed.tv_nsec;
+}
+
+std::size_t shortened_file_faults() {
+    return line_ends_mapped.load();
 }
 
 void unmap_datafile(datafile_mapping& mapping) {

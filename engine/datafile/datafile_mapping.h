@@ -1,13 +1,15 @@
 // The datafile mapped into memory for one line, so that the scan reads the file's pages in
 // place instead of copying them into a buffer. The file's pages are followed by a page of
-// zeros, so that the scan may read past the file's last byte. Another program may shorten
-// the file while a line is scanned: a page past its new end then faults (SIGBUS), and the
-// handler installed here maps zeros in its place, notes that the file shrank, and lets the
-// scan run on; the line is then scanned again by reads, which answer from what the file
-// holds now. A fault anywhere else goes on to the handler that was there before.
+// line ends, so that the scan may read past the file's last byte. Another program may
+// shorten the file while a line is scanned: a page past its new end then faults (SIGBUS),
+// and the handler installed here maps line ends in its place, notes that the file shrank,
+// and lets the scan run on; the line is then scanned again by reads, which answer from what
+// the file holds now. A fault anywhere else goes on to the handler that was there before.
 #pragma once
 
 #include <sys/types.h>
+
+#include <ctime>
 
 #include <cstddef>
 
@@ -28,8 +30,9 @@ inline constexpr off_t MIN_MAPPED_DATAFILE_BYTES = off_t{256} << 10;
 struct datafile_mapping {
     const char* bytes = nullptr;
     off_t size = 0;
-    std::size_t length = 0;  // of the whole mapping, the page of zeros included
+    std::size_t length = 0;  // of the whole mapping, the page of line ends included
     int fd = -1;
+    struct timespec changed {};  // the file's change time when it was mapped
 };
 
 // The system's page size, the unit of a mapping.
@@ -41,9 +44,15 @@ std::size_t datafile_page_size();
 // mapping is in use at a time.
 datafile_mapping map_datafile(int fd, off_t size);
 
-// Whether the file has shrunk under `mapping` since it was made: a page past the file's
-// new end was read as zeros, and the scan's answers cannot be trusted.
+// Whether the file may have shrunk under `mapping` since it was made, so that the scan's
+// answers cannot be trusted: a page past the file's new end was read, or the file has
+// changed at all (shortened within a page and grown again, the page's end was read as the
+// zeros the cut left, and no page faulted).
 bool datafile_mapping_shrank(const datafile_mapping& mapping);
+
+// How many times the handler has mapped line ends over pages past the end of a shortened file
+// since the program started: the tests tell by it that their race was run.
+std::size_t shortened_file_faults();
 
 // Gives the mapping back, once no thread reads it any more.
 void unmap_datafile(datafile_mapping& mapping);
