@@ -148,16 +148,26 @@ std::optional<line_candidates> collect_side_by_side(thread_scans& scans, after_m
     return std::nullopt;
 }
 
+// How a file of `size` bytes is scanned: in `parts` parts, or in as many as suit its size,
+// on so many threads.
+struct scan_shape {
+    std::size_t parts;
+    std::size_t threads;
+};
+scan_shape shape_of_scan(off_t size, std::optional<std::size_t> parts, part_scanning how) {
+    const std::size_t part_count =
+        parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
+    return {part_count, how == part_scanning::side_by_side
+                            ? part_thread_count(part_count)
+                            : std::min(part_count, MAX_PART_THREADS)};
+}
+
 // The one pass over the file of `size` bytes behind `fd` (or mapped at `mapped`), in
 // `parts` parts, or in as many as suit its size.
 line_candidates collect_from(const line_words& words, int fd, const char* mapped, off_t size,
                              std::optional<std::size_t> parts, part_scanning how) {
     line_candidates candidates = start_line_candidates();
-    const std::size_t part_count =
-        parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
-    const std::size_t threads = how == part_scanning::side_by_side
-                                    ? part_thread_count(part_count)
-                                    : std::min(part_count, MAX_PART_THREADS);
+    const auto [part_count, threads] = shape_of_scan(size, parts, how);
     if (threads > 1) {
         part_plan plan{fd, mapped, size, part_count, threads, how};
         std::optional<line_candidates> merged;
@@ -200,7 +210,7 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
     if (words.words.empty()) return start_line_candidates();
     const int fd = fileno(datafile);
     const off_t size = size_taken ? *size_taken : datafile_size(fd);
-    datafile_mapping mapping = map_datafile(fd, size);
+    datafile_mapping mapping = map_datafile(fd, size, shape_of_scan(size, parts, how).threads);
     if (mapping.bytes) {
         const unmap_at_end unmap{mapping};
         line_candidates mapped = collect_from(words, fd, mapping.bytes, size, parts, how);

@@ -58,13 +58,18 @@ void hand_on(int number, const siginfo_t* info) {
 // as often as its pages are mapped in, and the blocks do not crowd the address space.
 constexpr std::size_t LINE_END_BLOCK = std::size_t{64} << 10;
 
-// Private line ends mapped at `at` for `length` bytes (a whole number of pages).
+// Private line ends mapped at `at` for `length` bytes (a whole number of pages). They are
+// written elsewhere and then moved into place whole: another scanning thread may be reading
+// at `at`, and must never see the block half written.
 bool map_line_ends(char* at, std::size_t length) {
-    if (mmap(at, length, PROT_READ | PROT_WRITE,
-             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
+    void* const made =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (made == MAP_FAILED) return false;
+    std::memset(made, '\n', length);
+    if (mremap(made, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+        munmap(made, length);
         return false;
     }
-    std::memset(at, '\n', length);
     return true;
 }
 
@@ -106,7 +111,7 @@ bool install_bus_error_handler() {
     return sigaction(SIGBUS, &ours, nullptr) == 0;
 }
 
-bool mapping_wanted(off_t size) {
+bool mapping_wanted(off_t size, std::size_t threads) {
     switch (reading_in_use) {
         case datafile_reading::pread:
             return false;
@@ -115,7 +120,7 @@ bool mapping_wanted(off_t size) {
         case datafile_reading::by_size:
             break;
     }
-    return size >= MIN_MAPPED_DATAFILE_BYTES;
+    return size >= MIN_MAPPED_DATAFILE_BYTES && threads <= MAX_MAPPED_SCAN_THREADS;
 }
 
 // The file's pages and a page of line ends after them, or null.
@@ -153,9 +158,9 @@ datafile_reading datafile_reading_in_use() {
     return reading_in_use;
 }
 
-datafile_mapping map_datafile(int fd, off_t size) {
+datafile_mapping map_datafile(int fd, off_t size, std::size_t threads) {
     struct stat status;
-    if (!mapping_wanted(size) || fstat(fd, &status) != 0 || mapping_taken.exchange(true)) {
+    if (!mapping_wanted(size, threads) || fstat(fd, &status) != 0 || mapping_taken.exchange(true)) {
         return {};
     }
     char* const bytes = install_bus_error_handler() ? map_file_and_line_ends(fd, size) : nullptr;

@@ -24,6 +24,11 @@ datafile_reading datafile_reading_in_use();
 // Below this size a file is read, not mapped, by_size: mapping and unmapping it takes a few
 // system calls and page faults more than the reads it saves.
 inline constexpr off_t MIN_MAPPED_DATAFILE_BYTES = off_t{256} << 10;
+// Nor is a file mapped, by_size, that more threads than this scan: on fifteen, the page
+// faults of the mapping and its unmapping took more than the copies they saved (the 100 MB
+// line 1.10 to 1.14x the time of the reads, side by side), where on one processor the
+// mapping took 0.86 to 0.93x and on two 0.94 to 0.98x.
+inline constexpr std::size_t MAX_MAPPED_SCAN_THREADS = 2;
 
 // One line's view of the datafile: its first `size` bytes at `bytes`, readable for at least
 // a page past them. Empty (`bytes` null) when the file is read instead.
@@ -38,11 +43,11 @@ struct datafile_mapping {
 // The system's page size, the unit of a mapping.
 std::size_t datafile_page_size();
 
-// Maps the first `size` bytes of the file behind `fd` for a line, when the reading in use
-// and the file allow it; otherwise (a mapping of the file refused, no address space for it,
-// an empty file, another line's mapping still in use) the mapping stays empty. Only one
-// mapping is in use at a time.
-datafile_mapping map_datafile(int fd, off_t size);
+// Maps the first `size` bytes of the file behind `fd` for a line to be scanned on
+// `threads` threads, when the reading in use and the file allow it; otherwise (a mapping of the
+// file refused, no address space for it, an empty file, another line's mapping still in use) the
+// mapping stays empty. Only one mapping is in use at a time.
+datafile_mapping map_datafile(int fd, off_t size, std::size_t threads);
 
 // Whether the file may have shrunk under `mapping` since it was made, so that the scan's
 // answers cannot be trusted: a page past the file's new end was read, or the file has

@@ -119,7 +119,7 @@ std::vector<keyword_report> scanned_with(instruction_set set, int fd,
     const datafile_reading reading = datafile_reading_in_use();
     use_datafile_reading(datafile_reading::mapped);
     const off_t size = datafile_size(fd);
-    datafile_mapping mapping = mapped ? map_datafile(fd, size) : datafile_mapping{};
+    datafile_mapping mapping = mapped ? map_datafile(fd, size, 1) : datafile_mapping{};
     use_datafile_reading(reading);
     EXPECT_EQ(mapping.bytes != nullptr, mapped && size > 0);
     std::vector<keyword_report> reports;
