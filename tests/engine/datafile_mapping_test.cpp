@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "answering.h"
 #include "candidate_collection.h"
 #include "recording_edition.h"
 #include "temporary_directory.h"
@@ -69,6 +70,28 @@ TEST_F(MappedDatafile, AFileEndingAtOrNearAPageEndIsAnsweredAsReadsAnswerIt) {
                 << size << " bytes in 3 parts";
         }
     }
+}
+
+// Each line maps the file anew: an entry taught by /new answers the very next line, and
+// once more after another program has appended to the file.
+TEST_F(MappedDatafile, EntriesAppendedBetweenLinesAnswerTheNextLine) {
+    write_file(path, entries(5000, 100));  // 500 KB: mapped by size as well
+    session conversation = use_datafile(path);
+    conversation.debug_mode = true;
+    const auto answer = [&](std::string line) {
+        recorded_output.clear();
+        handle_line(conversation, line);
+        return recorded_output;
+    };
+    typed_lines = {"Zebra\n", "Taught\n"};
+    answer("/new\n");
+    EXPECT_NE(answer("zebra\n").find("'Taught' (1)"), std::string::npos) << recorded_output;
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "Appended|zebra\n", 15), 15);
+    close(fd);
+    const std::string listing = answer("zebra\n");
+    EXPECT_NE(listing.find("'Taught' (1)\n>> 2: 'Appended' (1)"), std::string::npos) << listing;
 }
 
 // Shortened between the size being taken and the scan, by a table of cuts: to nothing, in
