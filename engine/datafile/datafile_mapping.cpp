@@ -85,7 +85,7 @@ void on_bus_error(int number, siginfo_t* info, void*) {
         char* const from = begin + static_cast<std::size_t>(at - begin) / page * page;
         const std::size_t rest = static_cast<std::size_t>(end - from);
         // Larger blocks in a large file: a few thousand at most.
-        std::size_t block = std::max(LINE_END_BLOCK, rest / 4096 / page * page);
+        const std::size_t block = std::max(LINE_END_BLOCK, rest / 4096 / page * page);
         if (map_line_ends(from, std::min(block, rest))) {
             mapped_file_shrank.store(true, std::memory_order_relaxed);
             line_ends_mapped.fetch_add(1, std::memory_order_relaxed);
@@ -123,13 +123,19 @@ bool mapping_wanted(off_t size, std::size_t threads) {
     return size >= MIN_MAPPED_DATAFILE_BYTES && threads <= MAX_MAPPED_SCAN_THREADS;
 }
 
+// The bytes of the pages that `size` bytes of a file take.
+std::size_t whole_pages(off_t size) {
+    const std::size_t page = datafile_page_size();
+    return (static_cast<std::size_t>(size) + page - 1) / page * page;
+}
+
 // The file's pages and a page of line ends after them, or null.
 char* map_file_and_line_ends(int fd, off_t size) {
     const std::size_t page = datafile_page_size();
     if (static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max() - 2 * page) {
         return nullptr;
     }
-    const std::size_t file_pages = (static_cast<std::size_t>(size) + page - 1) / page * page;
+    const std::size_t file_pages = whole_pages(size);
     void* const room = mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED) return nullptr;
@@ -168,8 +174,7 @@ datafile_mapping map_datafile(int fd, off_t size, std::size_t threads) {
         mapping_taken.store(false);
         return {};
     }
-    const std::size_t file_pages = (static_cast<std::size_t>(size) + datafile_page_size() - 1) /
-                                   datafile_page_size() * datafile_page_size();
+    const std::size_t file_pages = whole_pages(size);
     mapped_file_shrank.store(false);
     mapped_end.store(bytes + file_pages, std::memory_order_release);
     mapped_begin.store(bytes, std::memory_order_release);

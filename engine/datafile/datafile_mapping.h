@@ -25,9 +25,10 @@ datafile_reading datafile_reading_in_use();
 // system calls and page faults more than the reads it saves.
 inline constexpr off_t MIN_MAPPED_DATAFILE_BYTES = off_t{256} << 10;
 // Nor is a file mapped, by_size, that more threads than this scan: on fifteen, the page
-// faults of the mapping and its unmapping took more than the copies they saved (the 100 MB
-// line 1.10 to 1.14x the time of the reads, side by side), where on one processor the
-// mapping took 0.86 to 0.93x and on two 0.94 to 0.98x.
+// faults of the mapping and its unmapping took as long as the copies they saved or longer
+// (the 100 MB line 0.99 to 1.14x the time of the reads, side by side, also with the pages
+// populated ahead or given back by each thread), where on one processor the mapping took
+// 0.81 to 0.93x and on two 0.83 to 0.99x.
 inline constexpr std::size_t MAX_MAPPED_SCAN_THREADS = 2;
 
 // One line's view of the datafile: its first `size` bytes at `bytes`, readable for at least

@@ -5,7 +5,8 @@
 // every keyword start and has the rest checked here. A line that runs on past the end of a
 // read is carried to the front of the next one, or, when it is long, collected by
 // entry_accumulator, so memory stays bounded whatever the length of a line. The scan
-// covers one part of the file (all of it, or a share scanned beside the others).
+// covers one part of the file (all of it, or a share scanned beside the others), read by
+// pread into a buffer or scanned in place in the file's mapping, in the same chunks.
 #pragma once
 
 #include <fcntl.h>
