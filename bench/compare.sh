@@ -67,7 +67,7 @@ thread_tolerance=1.05
 echo "Building (Release) in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUAZZLE_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-6}" --target quazzle-portable quazzle-portable-reference \
-    make_datafile time_run >/dev/null
+    make_datafile make_flood_datafile time_run >/dev/null
 portable=$build/portable/quazzle-portable
 reference=$build/bench/quazzle-portable-reference
 
@@ -95,6 +95,10 @@ plain=$work/mb-$megabytes
 mkdir "$work/empty" "$work/times" && : >"$work/empty/quazzle.dat"
 match_counts=(25000 100000 400000)
 for n in "${match_counts[@]}"; do make_dir "matches-$n" "$megabytes" "$n"; done
+# 53,000 answers that all match "flood" and all hash alike under the answers' hash from
+# before it was keyed: only its replies are checked.
+mkdir "$work/flood"
+"$build/bench/make_flood_datafile" old-constants 53000 >"$work/flood/quazzle.dat"
 
 calc() { awk "BEGIN { print ($1) }"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -158,7 +162,8 @@ reply() {
 
 # The replies must be the word-by-word program's, with every scan, on all processors and on
 # one, before anything is timed: the 10-word line on each datafile of up to $megabytes MB,
-# the 50-word line on 10 MB, and the matching word on each file of distinct answers.
+# the 50-word line on 10 MB, and the matching word on each file of distinct answers and on
+# the flooding one.
 echo "Checking the replies of every scan (${scans_here[*]}) against word by word ..."
 replies=()
 for size in "${sizes[@]}"; do
@@ -166,6 +171,7 @@ for size in "${sizes[@]}"; do
 done
 replies+=("mb-10|$long_line")
 for n in "${match_counts[@]}"; do replies+=("matches-$n|everybody"); done
+replies+=("flood|flood")
 checked=0
 for case in "${replies[@]}"; do
     dir=$work/${case%%|*}
