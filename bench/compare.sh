@@ -31,6 +31,8 @@
 # program with a fast path taken out), is timed beside it on each of its cases, in the same
 # rounds, and the last tables give every case's median for each with the ratio to this build,
 # and the peak memory of the cases that take most.
+# The processors are those the script may use (taskset -c 0-11 bench/compare.sh gives it twelve);
+# the single- and two-processor cases run on the last of them.
 # Exits 1 when a target is missed. Takes a few minutes and about 1.6 GB of disk and page
 # cache; not part of the test suite.
 set -euo pipefail
@@ -88,9 +90,7 @@ make_dir() {
 }
 
 echo "Generating datafiles in $work ..."
-for size in "${sizes[@]}"; do
-    if [[ ! -d "$work/mb-$size" ]]; then make_dir "mb-$size" "$size" 0; fi
-done
+for size in "${sizes[@]}"; do make_dir "mb-$size" "$size" 0; done
 plain=$work/mb-$megabytes
 mkdir "$work/empty" "$work/times" && : >"$work/empty/quazzle.dat"
 match_counts=(25000 100000 400000)
@@ -371,7 +371,7 @@ if ((${#usable[@]} >= 8)); then
         "$(calc "$(on_one 10) / $(on_all 10)")" ">=" 3
 else
     skip threads "10 MB line, one processor over all" ">= 3x" \
-        "${#usable[@]} processors usable, not 8"
+        "${#usable[@]} usable, fewer than 8"
 fi
 
 check_ratio earlier "$megabytes MB line, all processors over wc -l" "$all_over_wc" "<=" 0.6
