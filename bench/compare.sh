@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # the cases are functions called by name (time_NAME)
 # Whole-process comparison on generated datafiles (entries drawn from a vocabulary whose words
 # follow a Zipf law), all measured side by side in one run: the programs in turn, round after
 # round, medians quoted, each run timed from fork to exit. Checks the targets and prints them
@@ -62,8 +63,9 @@ long_line+=" wine bed room door road bus trip math art song band card ball team 
 mapfile -t sizes < <(printf '%s\n' 1 2 4 10 "$megabytes" "$big_megabytes" | sort -n -u)
 # All processors may take this much longer than one and still count as not slower: on the
 # smaller files both run one thread, and there the same program timed against itself in the
-# same rounds differed by 1 to 3 % in medians of 21 on this machine, once by 10 % while other
-# work ran (each run prints its own such figure, "the same program against itself").
+# same rounds (the 1 MB line, 105 times) differed by 0 to 2 % in four runs of five on this
+# machine and by 6 % in the fifth, while other work kept every processor busy (each run
+# prints its own such figure, "the same program against itself").
 thread_tolerance=1.05
 
 echo "Building (Release) in $build ..."
@@ -230,40 +232,63 @@ run_wc() {
     "$build/bench/time_run" "${@:3}" "$2" /dev/null wc -l quazzle.dat >>"$work/times/$1"
 }
 
-# `wc -l` is one process on one processor. Each case confined to processors is compared with
-# `wc -l` confined to the same ones, as on a machine that has only those: on one processor
-# both share its caches and its interrupts; on two, `wc -l` takes one of them and leaves the
-# other idle, which is all a one-process program can do with them. The cases on all
-# processors are compared with `wc -l` left where the system puts it.
+# The cases, one function each with at most one argument, and their list. `wc -l` is one
+# process on one processor. Each case confined to processors is compared with `wc -l`
+# confined to the same ones, as on a machine that has only those: on one processor both
+# share its caches and its interrupts; on two, `wc -l` takes one of them and leaves the other
+# idle, which is all a one-process program can do with them. The cases on all processors are
+# compared with `wc -l` left where the system puts it.
+time_all() { run_each all "$plain" "$line"; }
+time_wc() { run_wc wc "$plain"; }
+time_one() { QUAZZLE_SCAN=$1 run_each "$(one_case "$1")" "$plain" "$line" --cpu "$cpu"; }
+time_wc-one() { run_wc wc-one "$plain" --cpu "$cpu"; }
+time_two() { run_each two "$plain" "$line" --cpu "$two"; }
+time_wc-two() { run_wc wc-two "$plain" --cpu "$two"; }
+time_reference() { if ((i < reference_runs)); then run reference "$plain" "$reference" "$line"; fi; }
+time_start-up() { run_each start-up "$work/empty" "$line"; }
+time_hello() { run hello "$work/empty" "$work/hello" "$line"; }
+time_everybody() { run_each "everybody-$1" "$work/matches-$1" everybody; }
+time_no-match() { run_each "no-match-$1" "$work/matches-$1" "$no_match"; }
+time_everybody-one() { run_each "everybody-$1-one" "$work/matches-$1" everybody --cpu "$cpu"; }
+time_no-match-one() { run_each "no-match-$1-one" "$work/matches-$1" "$no_match" --cpu "$cpu"; }
+time_long-line() { run_each long-line "$plain" "$long_line"; }
+time_size() { run_each "mb-$1" "$work/mb-$1" "$line"; }
+time_size-one() { run_each "mb-$1-one" "$work/mb-$1" "$line" --cpu "$cpu"; }
+time_itself() { run itself "$work/mb-1" "$portable" "$line"; } # the 1 MB case again: its noise
+time_wc-size() { run_wc "wc-mb-$1" "$work/mb-$1"; }
+
+cases=(all wc wc-one reference "everybody-one 100000" "no-match-one 100000" long-line)
+cases+=("wc-size $big_megabytes")
+for scan in "${one_scans[@]}"; do cases+=("one $scan"); done
+if [[ -n "$two" ]]; then cases+=(two wc-two); fi
+for n in "${match_counts[@]}"; do cases+=("everybody $n" "no-match $n"); done
+# The sizes' lines on all processors and on one (at $megabytes MB the cases "all" and "one").
+# The cases of a few milliseconds run `short_repeats` times a round: the start of a process
+# makes their single times vary by a tenth and more.
+short_repeats=5
+for size in "${sizes[@]}"; do
+    if ((size > 10 && size != megabytes)); then cases+=("size $size" "size-one $size"); fi
+done
+for ((repeat = 0; repeat < short_repeats; repeat++)); do
+    cases+=(start-up hello itself "wc-size 10")
+    for size in "${sizes[@]}"; do
+        if ((size <= 10 && size != megabytes)); then cases+=("size $size" "size-one $size"); fi
+    done
+done
+
+# in_order_of_round: the cases, one a line, in an order of their own for round `i` (drawn
+# with `i` as the seed), so that no case always follows the same one: the case that ran just
+# before moved the 1 MB line by up to a sixth.
+in_order_of_round() {
+    printf '%s\n' "${cases[@]}" | awk -v seed="$i" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' |
+        sort -g | cut -f2-
+}
+
 echo "Timing: $runs rounds ($reference_runs with the word-by-word program) ..."
 for ((i = 0; i < runs; i++)); do
-    run_each all "$plain" "$line"
-    run_wc wc "$plain"
-    for scan in "${one_scans[@]}"; do
-        QUAZZLE_SCAN=$scan run_each "$(one_case "$scan")" "$plain" "$line" --cpu "$cpu"
-    done
-    run_wc wc-one "$plain" --cpu "$cpu"
-    if [[ -n "$two" ]]; then
-        run_each two "$plain" "$line" --cpu "$two"
-        run_wc wc-two "$plain" --cpu "$two"
-    fi
-    if ((i < reference_runs)); then run reference "$plain" "$reference" "$line"; fi
-    run_each start-up "$work/empty" "$line"
-    run hello "$work/empty" "$work/hello" "$line"
-    for n in "${match_counts[@]}"; do
-        run_each "everybody-$n" "$work/matches-$n" everybody
-        run_each "no-match-$n" "$work/matches-$n" "$no_match"
-    done
-    run_each everybody-100000-one "$work/matches-100000" everybody --cpu "$cpu"
-    run_each no-match-100000-one "$work/matches-100000" "$no_match" --cpu "$cpu"
-    run_each long-line "$plain" "$long_line"
-    for size in "${sizes[@]}"; do
-        if ((size == megabytes)); then continue; fi # the cases "all" and "one"
-        run_each "mb-$size" "$work/mb-$size" "$line"
-        run_each "mb-$size-one" "$work/mb-$size" "$line" --cpu "$cpu"
-    done
-    run itself "$work/mb-1" "$portable" "$line" # the 1 MB case once more, for its noise
-    for size in 10 "$big_megabytes"; do run_wc "wc-mb-$size" "$work/mb-$size"; done
+    while read -r -u 3 name argument; do
+        "time_$name" ${argument:+"$argument"}
+    done 3< <(in_order_of_round)
 done
 
 # The targets' table: check GROUP WHAT FIGURE WANTED CONDITION adds a row whose result is
@@ -299,7 +324,8 @@ echo "Processor: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head 
     "${#usable[@]} usable; scans here: ${scans_here[*]} (default $default_scan)"
 echo "Datafile: $(calc "$(wc -c <"$plain/quazzle.dat") / 1000000") MB," \
     "$(wc -l <"$plain/quazzle.dat") entries; line: \"$line\""
-echo "Medians of $runs rounds; one processor: $cpu${two:+, two processors: $two}"
+echo "Medians of $runs rounds (the cases of up to 10 MB and the start-up $short_repeats times in" \
+    "each); one processor: $cpu${two:+, two processors: $two}"
 figure "quazzle-portable, all processors" "$(ms "$all")"
 for scan in "${one_scans[@]}"; do
     figure "the same on one processor, $scan scan" "$(ms "$(time_of "$(one_case "$scan")")")"
