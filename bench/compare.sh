@@ -107,6 +107,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 maximum() { sort -g | tail -1; }
 time_of() { cut -d' ' -f1 "$work/times/$1" | median; }
 peak_of() { cut -d' ' -f2 "$work/times/$1" | maximum; }
+processor_time_of() { cut -d' ' -f3 "$work/times/$1" | median; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 times_x() { printf '%.2fx' "$1"; }
@@ -308,8 +309,10 @@ check_ratio() { check "$1" "$2" "$(times_x "$3")" "$4 ${5}x" "$3 $4 $5"; }
 skip() { targets+=("$1|$2|-|$3|skipped: $4"); }
 figure() { printf '%-48s %s\n' "$1" "$2"; }
 # The 10-word line's median on a datafile of SIZE MB, on all processors or on one.
-on_all() { if (($1 == megabytes)); then time_of all; else time_of "mb-$1"; fi; }
-on_one() { if (($1 == megabytes)); then time_of one; else time_of "mb-$1-one"; fi; }
+all_case() { if (($1 == megabytes)); then echo all; else echo "mb-$1"; fi; }
+one_case_at() { if (($1 == megabytes)); then echo one; else echo "mb-$1-one"; fi; }
+on_all() { time_of "$(all_case "$1")"; }
+on_one() { time_of "$(one_case_at "$1")"; }
 
 all=$(time_of all)
 wc_time=$(time_of wc)
@@ -379,15 +382,19 @@ figure "a 50-word line: median, peak RSS" \
     "$(ms "$(time_of long-line)"), $(mib "$(peak_of long-line)")"
 
 echo
-echo "The 10-word line by datafile size, all processors against one:"
-printf '%-10s %-12s %-14s %-14s %s\n' size all "one processor" "all over one" "wc -l"
+echo "The 10-word line by datafile size, all processors against one (the processor time is"
+echo "user and system on all the program's threads):"
+printf '%-10s %-12s %-14s %-14s %-12s %s\n' size all "one processor" "all over one" "wc -l" \
+    "processor time, all / one"
 for size in "${sizes[@]}"; do
     ratio=$(calc "$(on_all "$size") / $(on_one "$size")")
     w=-
     if ((size == megabytes)); then w=$(ms "$wc_time"); fi
     if [[ -e "$work/times/wc-mb-$size" ]]; then w=$(ms "$(time_of "wc-mb-$size")"); fi
-    printf '%-10s %-12s %-14s %-14s %s\n' "$size MB" "$(ms "$(on_all "$size")")" \
-        "$(ms "$(on_one "$size")")" "$(times_x "$ratio")" "$w"
+    printf '%-10s %-12s %-14s %-14s %-12s %s / %s\n' "$size MB" "$(ms "$(on_all "$size")")" \
+        "$(ms "$(on_one "$size")")" "$(times_x "$ratio")" "$w" \
+        "$(ms "$(processor_time_of "$(all_case "$size")")")" \
+        "$(ms "$(processor_time_of "$(one_case_at "$size")")")"
     check_ratio threads "$size MB line, all processors over one" "$ratio" "<=" "$thread_tolerance"
 done
 figure "the same program against itself, 1 MB" \

@@ -1,6 +1,7 @@
-// time_run: runs one program and prints its wall-clock time in seconds and its peak resident
-// memory in KiB ("SECONDS KIB"), measured from fork to exit, so that the figures of
-// bench/compare.sh hold no shell, pipe or timer program of their own.
+// time_run: runs one program and prints its wall-clock time in seconds, its peak resident
+// memory in KiB and the processor time it took in seconds, user and system on all its
+// threads ("SECONDS KIB PROCESSOR_SECONDS"), measured from fork to exit, so that the figures
+// of bench/compare.sh hold no shell, pipe or timer program of their own.
 //   time_run [--cpu LIST] DIRECTORY INPUT_FILE PROGRAM [ARGUMENT...]
 // The program runs in DIRECTORY with INPUT_FILE as standard input and standard output thrown
 // away, confined to the processors of LIST (numbers separated by commas, "14" or "13,14")
@@ -41,6 +42,10 @@ bool parse_processors(const char* list, cpu_set_t& processors) {
 [[noreturn]] void fail_in_child(const char* what, const char* value, int status) {
     std::fprintf(stderr, "time_run: %s %s: %s\n", what, value, std::strerror(errno));
     _exit(status);
+}
+
+double seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -96,6 +101,7 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     // A program that could not be started has no time to give.
     if (WIFEXITED(status) && WEXITSTATUS(status) >= 126) return 1;
-    std::printf("%.6f %ld\n", took.count(), usage.ru_maxrss);
+    std::printf("%.6f %ld %.6f\n", took.count(), usage.ru_maxrss,
+                seconds(usage.ru_utime) + seconds(usage.ru_stime));
     return WIFEXITED(status) ? 0 : 1;
 }
