@@ -153,7 +153,7 @@ done
 for scan in "${narrower_scans[@]}"; do
     if has_scan "$scan"; then one_scans+=("$scan"); fi
 done
-one_case() { if [[ "$1" == "$default_scan" ]]; then echo one; else echo "one-$1"; fi; }
+scan_case() { if [[ "$1" == "$default_scan" ]]; then echo one; else echo "one-$1"; fi; }
 
 # reply DIR TYPED PROGRAM [CONFINE...]: the program's reply to the line TYPED in DIR, run
 # under CONFINE (taskset) if given; QUAZZLE_SCAN from the caller.
@@ -241,7 +241,7 @@ run_wc() {
 # compared with `wc -l` left where the system puts it.
 time_all() { run_each all "$plain" "$line"; }
 time_wc() { run_wc wc "$plain"; }
-time_one() { QUAZZLE_SCAN=$1 run_each "$(one_case "$1")" "$plain" "$line" --cpu "$cpu"; }
+time_one() { QUAZZLE_SCAN=$1 run_each "$(scan_case "$1")" "$plain" "$line" --cpu "$cpu"; }
 time_wc-one() { run_wc wc-one "$plain" --cpu "$cpu"; }
 time_two() { run_each two "$plain" "$line" --cpu "$two"; }
 time_wc-two() { run_wc wc-two "$plain" --cpu "$two"; }
@@ -308,11 +308,11 @@ check() {
 check_ratio() { check "$1" "$2" "$(times_x "$3")" "$4 ${5}x" "$3 $4 $5"; }
 skip() { targets+=("$1|$2|-|$3|skipped: $4"); }
 figure() { printf '%-48s %s\n' "$1" "$2"; }
-# The 10-word line's median on a datafile of SIZE MB, on all processors or on one.
-all_case() { if (($1 == megabytes)); then echo all; else echo "mb-$1"; fi; }
-one_case_at() { if (($1 == megabytes)); then echo one; else echo "mb-$1-one"; fi; }
-on_all() { time_of "$(all_case "$1")"; }
-on_one() { time_of "$(one_case_at "$1")"; }
+# The 10-word line's case, and its median, on a datafile of SIZE MB: all processors, one.
+size_case() { if (($1 == megabytes)); then echo all; else echo "mb-$1"; fi; }
+size_case_one() { if (($1 == megabytes)); then echo one; else echo "mb-$1-one"; fi; }
+on_all() { time_of "$(size_case "$1")"; }
+on_one() { time_of "$(size_case_one "$1")"; }
 
 all=$(time_of all)
 wc_time=$(time_of wc)
@@ -331,7 +331,7 @@ echo "Medians of $runs rounds (the cases of up to 10 MB and the start-up $short_
     "each); one processor: $cpu${two:+, two processors: $two}"
 figure "quazzle-portable, all processors" "$(ms "$all")"
 for scan in "${one_scans[@]}"; do
-    figure "the same on one processor, $scan scan" "$(ms "$(time_of "$(one_case "$scan")")")"
+    figure "the same on one processor, $scan scan" "$(ms "$(time_of "$(scan_case "$scan")")")"
 done
 if [[ -n "$two" ]]; then figure "the same on two processors" "$(ms "$(time_of two)")"; fi
 figure "the same answering word by word" "$(ms "$reference_time")"
@@ -344,7 +344,7 @@ figure "word by word over all processors" "$(printf '%.1fx' "$(calc "$reference_
 
 for scan in "${one_scans[@]}"; do
     check_ratio "one processor" "$megabytes MB line over wc -l, $scan scan" \
-        "$(calc "$(time_of "$(one_case "$scan")") / $wc_one")" "<=" 1.3
+        "$(calc "$(time_of "$(scan_case "$scan")") / $wc_one")" "<=" 1.3
 done
 for scan in "${narrower_scans[@]}"; do
     if ! has_scan "$scan"; then
@@ -393,8 +393,8 @@ for size in "${sizes[@]}"; do
     if [[ -e "$work/times/wc-mb-$size" ]]; then w=$(ms "$(time_of "wc-mb-$size")"); fi
     printf '%-10s %-12s %-14s %-14s %-12s %s / %s\n' "$size MB" "$(ms "$(on_all "$size")")" \
         "$(ms "$(on_one "$size")")" "$(times_x "$ratio")" "$w" \
-        "$(ms "$(processor_time_of "$(all_case "$size")")")" \
-        "$(ms "$(processor_time_of "$(one_case_at "$size")")")"
+        "$(ms "$(processor_time_of "$(size_case "$size")")")" \
+        "$(ms "$(processor_time_of "$(size_case_one "$size")")")"
     check_ratio threads "$size MB line, all processors over one" "$ratio" "<=" "$thread_tolerance"
 done
 figure "the same program against itself, 1 MB" \
@@ -432,7 +432,7 @@ if ((${#variants[@]} > 0)); then
     for variant in "${variants[@]}"; do printf ' %-22s' "${variant%%=*}"; done
     echo
     cases=(all)
-    for scan in "${one_scans[@]}"; do cases+=("$(one_case "$scan")"); done
+    for scan in "${one_scans[@]}"; do cases+=("$(scan_case "$scan")"); done
     if [[ -n "$two" ]]; then cases+=(two); fi
     cases+=(start-up)
     for n in "${match_counts[@]}" 100000-one; do cases+=("everybody-$n" "no-match-$n"); done
