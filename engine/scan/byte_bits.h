@@ -66,3 +66,30 @@ inline byte_bits byte_bits_64(const char* p) {
     return byte_bits_64_bytewise(p);
 #endif
 }
+
+// Bit i stands for byte i.
+struct line_end_and_bar_bits {
+    std::uint64_t line_ends = 0;  // "\n"
+    std::uint64_t bars = 0;       // "|"
+};
+
+// The line ends and bars of the 64 bytes from p.
+inline line_end_and_bar_bits line_end_and_bar_bits_64(const char* p) {
+    line_end_and_bar_bits bits;
+#if defined(__SSE2__)
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto mask = [](__m128i hits) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)));
+        };
+        bits.line_ends |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) << i;
+        bits.bars |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|'))) << i;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        bits.line_ends |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+        bits.bars |= static_cast<std::uint64_t>(p[i] == '|') << i;
+    }
+#endif
+    return bits;
+}

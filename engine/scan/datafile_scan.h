@@ -151,6 +151,36 @@ struct datafile_keyword_scan {
                      : run_begin;
     }
 
+    // Where the line that holds the keyword at text[at] starts, and its first "|" (which
+    // comes before any keyword). Found by one pass back from the keyword, 64 bytes at a time,
+    // that looks for both at once: a memrchr for the line start and a memchr for the bar
+    // took a third of the time a match cost the scan.
+    struct line_and_bar {
+        std::size_t line;
+        std::size_t bar;
+    };
+    line_and_bar line_and_bar_of(std::size_t at) const {
+        std::size_t bar = at;  // replaced: a keyword's line has a bar before it
+        std::size_t end = at;
+        for (; end - run_begin >= 64; end -= 64) {
+            const std::size_t from = end - 64;
+            const line_end_and_bar_bits bits = line_end_and_bar_bits_64(text + from);
+            if (bits.line_ends) {
+                const int last_line_end = 63 - __builtin_clzll(bits.line_ends);
+                const std::uint64_t bars_after = bits.bars & (~std::uint64_t{0} << last_line_end);
+                if (bars_after) bar = from + static_cast<std::size_t>(__builtin_ctzll(bars_after));
+                return {from + static_cast<std::size_t>(last_line_end) + 1, bar};
+            }
+            if (bits.bars) bar = from + static_cast<std::size_t>(__builtin_ctzll(bits.bars));
+        }
+        // Fewer than 64 bytes are left before the keyword in the run.
+        const std::size_t line = line_start_of(end);
+        if (const void* found = std::memchr(text + line, '|', end - line)) {
+            bar = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+        }
+        return {line, bar};
+    }
+
     void report(std::size_t line, std::size_t bar, std::size_t start, std::size_t length) {
         on_keyword(cut_answer(std::string_view(text + line, bar - line)), text_start + line,
                    std::string_view(text + start, length));
@@ -159,10 +189,8 @@ struct datafile_keyword_scan {
     // A keyword that passed the fingerprint: reported unless the keyword part's cut takes
     // it away or shortens it (on_long_line reports the shortened one).
     void on_possible_keyword(std::size_t start, std::size_t length) {
-        const std::size_t line = line_start_of(start);
-        const auto* bar = static_cast<const char*>(std::memchr(text + line, '|', start - line));
-        const auto bar_at = static_cast<std::size_t>(bar - text);
-        if (start + length <= keyword_part_end(bar_at)) report(line, bar_at, start, length);
+        const auto [line, bar] = line_and_bar_of(start);
+        if (start + length <= keyword_part_end(bar)) report(line, bar, start, length);
     }
 
     // The line that holds text[block] may have a keyword part longer than the limit; the

@@ -250,6 +250,20 @@ TEST_F(DatafileParts, KeywordPartsLongerThanTheLimitAreCutWhereverTheCutFalls) {
     ASSERT_EQ(scanned(fd, {datafile_part{}}), modelled(text));
 }
 
+TEST_F(DatafileParts, EachKeywordIsGivenTheAnswerBeforeItsLinesFirstBar) {
+    // Answers of every length up to past two blocks of 64 bytes, so that the line's start,
+    // its first bar and further bars fall on every side of the blocks before a keyword;
+    // keyword parts that hold bars themselves, also in the file's first line.
+    std::string content = "a|b " + std::string(60, 'k') + " c|d " + std::string(70, 'k') + " e\n";
+    for (std::size_t length = 0; length < 150; ++length) {
+        content += std::string(length, "aA"[length % 2]) + "|";
+        if (length % 3 == 0) content += "b|c ";
+        content += std::string(length % 70, 'k') + " w|x y\n";
+    }
+    write(content);
+    ASSERT_EQ(scanned(fd, {datafile_part{}}), modelled(text));
+}
+
 TEST_F(DatafileParts, NthPartsCoverTheFileWithoutGapsOrOverlaps) {
     std::mt19937 rng(11);
     std::string content;
