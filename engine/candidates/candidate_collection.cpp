@@ -75,11 +75,30 @@ struct part_plan {
     std::atomic<std::size_t> next_part{0};
 };
 
+// How many answers a thread will likely have found in its share of the file, `share`
+// bytes, once it has found `found` in the first `scanned` of them: 0 when it cannot tell.
+std::size_t expected_answers(std::size_t found, std::uint64_t scanned, std::uint64_t share) {
+    if (scanned == 0 || scanned >= share) return 0;
+    return static_cast<std::size_t>(static_cast<double>(found) * static_cast<double>(share) /
+                                    static_cast<double>(scanned));
+}
+
 void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
     pending_matches pending;
+    // What the thread has scanned, for the index's guess of how large it grows: the parts
+    // before the one being scanned, which starts at `part_from`.
+    const std::uint64_t share = static_cast<std::uint64_t>(plan.size) / plan.threads;
+    std::uint64_t scanned_before = 0;
+    std::uint64_t part_from = 0;
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
                                 std::string_view keyword) {
         if (const line_word* word = words.find(keyword)) {
+            // Only as the index is about to grow: the guess costs a division.
+            if (2 * (scan.found.size() + pending_matches::PENDING) >= scan.by_text.size) {
+                const std::uint64_t in_part = line_start > part_from ? line_start - part_from : 0;
+                scan.by_text.expected =
+                    expected_answers(scan.found.size(), scanned_before + in_part, share);
+            }
             pending.add(
                 scan.found, scan.texts, scan.by_text,
                 match{answer, word->count, first_report_of(word->first_position, line_start)});
@@ -92,6 +111,7 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
                                          : n;
             if (part >= plan.parts) break;
             const datafile_part range = nth_datafile_part(plan.size, plan.parts, part);
+            part_from = static_cast<std::uint64_t>(range.from);
             const std::size_t read_size =
                 plan.threads > 1 ? DATAFILE_PART_READ_SIZE : DATAFILE_READ_SIZE;
             datafile_read_buffer& buffer = *part_buffers[thread].buffer;
@@ -102,6 +122,8 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
                 for_each_datafile_keyword(plan.fd, range, buffer, words.fingerprint, on_keyword,
                                           read_size);
             }
+            scanned_before += static_cast<std::uint64_t>(
+                std::min(range.to, static_cast<off_t>(plan.size)) - range.from);
         }
         pending.add_all(scan.found, scan.texts, scan.by_text);
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 // each, not a search through all of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,13 @@ struct candidate_index {
     // PROBE_LIMIT taken slots, before a free slot. Slots are never emptied, so a search
     // that meets as many is for a text that can only be here.
     std::map<std::string_view, slot> crowded;
+    // How many candidates the index will likely hold in the end (0: no idea), which its
+    // growth makes room for at once, up to EXPECTED_GROWTH times the candidates it holds:
+    // growing by doubling moved every candidate eight times on the way to 100,000 and
+    // faulted in tables that were soon given up. The bound keeps a wrong guess cheap: a
+    // table at most four times the size that doubling would make.
+    std::size_t expected = 0;
+    static constexpr std::size_t EXPECTED_GROWTH = 4;
 
     // Far more than any search meets by chance in a table at most half full.
     static constexpr std::size_t PROBE_LIMIT = 64;
@@ -149,11 +157,18 @@ struct candidate_index {
     template <class TextOf>
     void make_room(std::size_t count, const TextOf& text_of) {
         if (count * 2 <= size) return;
-        std::size_t larger = size == 0 ? 1024 : size * 2;  // 8 KiB to start with
-        while (count * 2 > larger)
+        std::size_t needed = size == 0 ? 1024 : size * 2;  // 8 KiB to start with
+        while (count * 2 > needed)
+            needed *= 2;
+        std::size_t larger = needed;
+        while (std::min(expected, count * EXPECTED_GROWTH) * 2 > larger)
             larger *= 2;
         candidate_index grown;
         grown.slots.reset(static_cast<slot*>(std::calloc(larger, sizeof(slot))));
+        if (!grown.slots && larger > needed) {  // no memory for the guess: only what is needed
+            larger = needed;
+            grown.slots.reset(static_cast<slot*>(std::calloc(larger, sizeof(slot))));
+        }
         if (!grown.slots) throw std::bad_alloc();
         grown.size = larger;
         // One write to each page: the first probe of a page never written would map the
@@ -163,6 +178,7 @@ struct candidate_index {
             static_cast<volatile std::uint32_t&>(grown.slots[k].number) = 0;
         // The crowded stay in their tree unless a slot is free for them now. (Out of memory
         // past this point, the index is left unusable: its line is given up.)
+        grown.expected = expected;
         grown.crowded = std::move(crowded);
         for (auto at = grown.crowded.begin(); at != grown.crowded.end();) {
             slot* const free = grown.free_slot_for(at->second.hash);
@@ -194,6 +210,7 @@ struct candidate_index {
         slots.reset();
         size = 0;
         crowded.clear();
+        expected = 0;
     }
 
 private:

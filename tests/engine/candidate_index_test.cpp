@@ -86,7 +86,7 @@ enum class adding { at_once, held };
 // grew would list its text twice; a held match that kept pointing into its read would list
 // a text of the overwritten bytes.
 void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_hash_key&),
-                            std::size_t count, adding how) {
+                            std::size_t count, adding how, std::size_t guess = 0) {
     const answer_hash_key drawn = answer_key;
     use_answer_hash_key({0x1234, 0x5678, 0x0123456789ABCDEFull});
     candidate_list list;
@@ -99,6 +99,7 @@ void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_has
     std::string read;
     for (int round = 0; round < 3; ++round) {
         for (std::size_t n = 0; n < count; ++n) {
+            index.expected = guess;
             if (how == adding::at_once) {
                 add_to_candidate(list, texts, index, match{added[n], 1, round * count + n});
                 continue;
@@ -110,6 +111,8 @@ void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_has
     }
     pending.add_all(list, texts, index);
     ASSERT_EQ(list.size(), count);
+    // Doubling leaves the table at most half full; a guess makes it at most four times larger.
+    EXPECT_LE(index.size, 4 * 4 * count);
     std::map<std::string, const candidate*> listed;
     list.for_each([&](const candidate& c) { listed[std::string(texts.text(c.text_start))] = &c; });
     ASSERT_EQ(listed.size(), count);
@@ -125,6 +128,15 @@ void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_has
 TEST(CandidateIndex, GrownManyTimesItFindsEveryCandidateAgain) {
     for (const adding how : {adding::at_once, adding::held})
         expect_every_text_once(ordinary_text, 20000, how);  // 1024 slots to start with
+}
+
+TEST(CandidateIndex, AGuessOfItsSizeGrowsItLittleFartherWhetherRightOrWrong) {
+    // Too small, about right, far too large, and past anything a table could hold.
+    for (const std::size_t guess :
+         {std::size_t{1}, std::size_t{20000}, std::size_t{1} << 22, std::size_t{1} << 62}) {
+        for (const adding how : {adding::at_once, adding::held})
+            expect_every_text_once(ordinary_text, 20000, how, guess);
+    }
 }
 
 TEST(CandidateIndex, TextsThatAllHashAlikeAreEachFoundAgain) {
