@@ -46,9 +46,19 @@ struct line_words {
         const std::size_t slot = filter_slot(keyword);
         if (!possible[slot]) return nullptr;
         for (const line_word& word : words) {
-            if (word.slot == slot && equal_ignoring_case(keyword, word.folded)) return &word;
+            if (word.slot == slot && equals_folded(keyword, word.folded)) return &word;
         }
         return nullptr;
+    }
+
+    // Whether `keyword` is `folded` but for case, `folded` being folded already. Inline and
+    // folding one side only: every keyword that passes the filter is compared.
+    static bool equals_folded(std::string_view keyword, std::string_view folded) {
+        if (keyword.size() != folded.size()) return false;
+        for (std::size_t i = 0; i < keyword.size(); ++i) {
+            if (fold_case(keyword[i]) != folded[i]) return false;
+        }
+        return true;
     }
 };
 
