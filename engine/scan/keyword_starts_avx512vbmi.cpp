@@ -63,7 +63,10 @@ template <int SETS>
             0xEA);  // a & b | c
         pairs = _mm512_test_epi8_mask(both, both);
     }
-    return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), pairs};
+    // The line ends are the stops that are delimiters ("|" is not): one test fewer.
+    const std::uint64_t stops = has(BYTE_STOP);
+    const std::uint64_t delimiters = has(BYTE_DELIMITER);
+    return block_masks{stops & delimiters, stops, delimiters, pairs};
 }
 
 }  // namespace

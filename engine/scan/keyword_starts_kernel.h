@@ -17,7 +17,7 @@ namespace {
 // Bit i stands for byte i of a block of 64.
 struct block_masks {
     std::uint64_t line_ends;
-    std::uint64_t bars;        // "|"
+    std::uint64_t stops;       // "|" and the line ends, where an answer may end
     std::uint64_t delimiters;  // the word splitter's, the line end included
     std::uint64_t may_start;   // where a typed word's first bytes may start (all bits: untested)
 };
@@ -45,7 +45,7 @@ constexpr bool is_delimiter_byte(unsigned char c) {
 // Each byte's classes for the scans that look up whole bytes (bytes 0 to 127 for those with
 // tables of 128 entries, which leave the others out).
 constexpr unsigned char BYTE_LINE_END = 1;
-constexpr unsigned char BYTE_BAR = 2;
+constexpr unsigned char BYTE_STOP = 2;  // "|" or the line end
 constexpr unsigned char BYTE_DELIMITER = 4;
 struct byte_classes {
     unsigned char of[256] = {};
@@ -54,7 +54,7 @@ constexpr byte_classes BYTE_CLASSES = [] {
     byte_classes classes;
     for (unsigned c = 0; c < 256; ++c) {
         classes.of[c] = static_cast<unsigned char>(
-            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' ? BYTE_BAR : 0) |
+            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' || c == '\n' ? BYTE_STOP : 0) |
             (is_delimiter_byte(static_cast<unsigned char>(c)) ? BYTE_DELIMITER : 0));
     }
     return classes;
@@ -116,18 +116,17 @@ template <class Classify>
         if constexpr (decltype(reaches_past_run)::value) {  // bytes past the run: delimiters
             const std::uint64_t inside = (std::uint64_t{1} << (end - base)) - 1;
             now.line_ends &= inside;
-            now.bars &= inside;
+            now.stops &= inside;
             now.delimiters |= ~inside;
         }
         // A line's answer runs from its start to its first "|", or to its line end when it
         // has none: subtracting the line starts from the stops sets exactly those bits. (The
         // bits added never meet a set bit, so the sums are ors, each one instruction.)
         const std::uint64_t starts = (now.line_ends << 1) + answer_from_bit_0;
-        const std::uint64_t stops = now.bars | now.line_ends;
         std::uint64_t difference;
-        const bool answer_goes_on = __builtin_sub_overflow(stops, starts, &difference);
+        const bool answer_goes_on = __builtin_sub_overflow(now.stops, starts, &difference);
         answer_from_bit_0 = (now.line_ends >> 63) + answer_goes_on;
-        const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
+        const std::uint64_t answers = difference ^ now.stops;  // each with its "|" or line end
         // A keyword starts after a delimiter or after the "|" that ends the answer.
         const std::uint64_t splits = now.delimiters | answers;
         std::uint64_t word_starts =

@@ -9,7 +9,7 @@ namespace {
     for (unsigned i = 0; i < 64; ++i) {
         const unsigned classes = BYTE_CLASSES.of[static_cast<unsigned char>(p[i])];
         masks.line_ends |= static_cast<std::uint64_t>(classes & BYTE_LINE_END) << i;
-        masks.bars |= static_cast<std::uint64_t>((classes & BYTE_BAR) >> 1) << i;
+        masks.stops |= static_cast<std::uint64_t>((classes & BYTE_STOP) >> 1) << i;
         masks.delimiters |= static_cast<std::uint64_t>((classes & BYTE_DELIMITER) >> 2) << i;
     }
     return masks;
