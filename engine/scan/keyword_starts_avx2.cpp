@@ -73,17 +73,14 @@ template <int SETS>
     const __m256i some_pair = _mm256_adds_epu8(pair_classes, _mm256_set1_epi8(0x7F));
     const std::uint64_t stops =
         mask(_mm256_or_si256(_mm256_slli_epi16(classes, 3), _mm256_slli_epi16(classes, 7)));
-    return {0, stops, mask(_mm256_adds_epu8(classes, _mm256_set1_epi8(0x70))), mask(some_pair)};
+    return {stops, mask(_mm256_adds_epu8(classes, _mm256_set1_epi8(0x70))), mask(some_pair)};
 }
 
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify(const char* p, const scan_tables& tables) {
     const block_masks first = classify_32<SETS>(p, tables);
     const block_masks second = classify_32<SETS>(p + 32, tables);
-    // The line ends are the stops that are delimiters ("|" is not): one mask fewer to gather.
-    const std::uint64_t stops = first.stops | second.stops << 32;
-    const std::uint64_t delimiters = first.delimiters | second.delimiters << 32;
-    return block_masks{stops & delimiters, stops, delimiters,
+    return block_masks{first.stops | second.stops << 32, first.delimiters | second.delimiters << 32,
                        first.may_start | second.may_start << 32};
 }
 

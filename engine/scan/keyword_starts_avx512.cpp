@@ -67,10 +67,7 @@ template <int SETS>
         pairs |=
             _mm512_test_epi8_mask(first_three, _mm512_and_si512(low_entries(2), low_entries(3)));
     }
-    // The line ends are the stops that are delimiters ("|" is not): one test fewer.
-    const std::uint64_t stops = has(CLASS_LINE_END | CLASS_BAR);
-    const std::uint64_t delimiters = has(CLASS_DELIMITERS);
-    return block_masks{stops & delimiters, stops, delimiters, pairs};
+    return block_masks{has(CLASS_LINE_END | CLASS_BAR), has(CLASS_DELIMITERS), pairs};
 }
 
 }  // namespace

@@ -63,10 +63,7 @@ template <int SETS>
             0xEA);  // a & b | c
         pairs = _mm512_test_epi8_mask(both, both);
     }
-    // The line ends are the stops that are delimiters ("|" is not): one test fewer.
-    const std::uint64_t stops = has(BYTE_STOP);
-    const std::uint64_t delimiters = has(BYTE_DELIMITER);
-    return block_masks{stops & delimiters, stops, delimiters, pairs};
+    return block_masks{has(BYTE_STOP), has(BYTE_DELIMITER), pairs};
 }
 
 // With one set of at most six groups, the byte classes take the two free bits of the first
@@ -109,9 +106,7 @@ struct merged_tables {
     const __m512i first_three =
         _mm512_ternarylogic_epi32(first, after(1), after(2), 0x80);  // a & b & c
     const std::uint64_t pairs = _mm512_test_epi8_mask(first_three, after(3));
-    const std::uint64_t stops = has(MERGED_STOP);
-    const std::uint64_t delimiters = has(MERGED_DELIMITER);
-    return block_masks{stops & delimiters, stops, delimiters, pairs};
+    return block_masks{has(MERGED_STOP), has(MERGED_DELIMITER), pairs};
 }
 
 }  // namespace

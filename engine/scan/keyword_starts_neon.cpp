@@ -79,10 +79,7 @@ template <int SETS>
     block_hits hits;
     for (int sixteenth = 0; sixteenth < 4; ++sixteenth)
         classify_16<SETS>(p + 16 * sixteenth, tables, hits, sixteenth);
-    // The line ends are the stops that are delimiters ("|" is not): one mask fewer to gather.
-    const std::uint64_t stops = mask_of(hits.stops);
-    const std::uint64_t delimiters = mask_of(hits.delimiters);
-    return {stops & delimiters, stops, delimiters, mask_of(hits.pairs)};
+    return {mask_of(hits.stops), mask_of(hits.delimiters), mask_of(hits.pairs)};
 }
 
 }  // namespace
