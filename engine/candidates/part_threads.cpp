@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -85,6 +84,12 @@ void wake_sleepers(std::atomic<std::uint32_t>& word, int count) {
 #endif
 }
 
+// Threads are woken two at a time, and each woken thread wakes two more: waking a sleeping
+// thread takes the waker about 10 microseconds here (a processor that sleeps is sent an
+// interrupt), and fifteen woken by one thread had the last start 140 microseconds late, a
+// third of the scan of a 10 MB datafile.
+constexpr int WOKEN_BY_EACH = 2;
+
 // One thread of the pool, on a cache line of its own: `go` counts the lines handed to it,
 // and it sleeps while it has done them all.
 struct pool_thread {
@@ -98,6 +103,7 @@ struct pool_thread {
 struct part_pool {
     std::array<pool_thread, MAX_PART_THREADS> threads;
     std::size_t started = 0;  // threads 0 to started - 1 are running
+    std::size_t on_line = 0;  // threads 0 to on_line - 1 take part in the line
     void (*run)(const void*, std::size_t) = nullptr;
     const void* work = nullptr;
     bool stopping = false;
@@ -105,12 +111,21 @@ struct part_pool {
 };
 part_pool pool;
 
+// Wakes the threads that thread `number` wakes, in a tree whose roots the hand-out wakes:
+// thread i wakes the WOKEN_BY_EACH threads from WOKEN_BY_EACH * (i + 1) on.
+void wake_threads_after(std::size_t number) {
+    const std::size_t first = WOKEN_BY_EACH * (number + 1);
+    for (std::size_t i = first; i < first + WOKEN_BY_EACH && i < pool.on_line; ++i)
+        wake_sleepers(pool.threads[i].go, 1);
+}
+
 void* run_pool_thread(void* argument) {
     const auto number = reinterpret_cast<std::uintptr_t>(argument);
     pool_thread& self = pool.threads[number];
     for (std::uint32_t done = 0;; ++done) {
         wait_while_equal(self.go, done);
         if (pool.stopping) return nullptr;
+        wake_threads_after(number);
         pool.run(pool.work, number);
         if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             wake_sleepers(pool.unfinished, 1);
@@ -118,13 +133,14 @@ void* run_pool_thread(void* argument) {
     }
 }
 
-// Hands the line (or the stop) to threads 0 to count - 1 and waits until they are done.
+// Hands the line to threads 0 to count - 1 and waits until they are done.
 void hand_out(std::size_t count) {
+    pool.on_line = count;
     pool.unfinished.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i)
         pool.threads[i].go.fetch_add(1, std::memory_order_release);
+    for (std::size_t i = 0; i < WOKEN_BY_EACH && i < count; ++i)
         wake_sleepers(pool.threads[i].go, 1);
-    }
     for (std::uint32_t left; (left = pool.unfinished.load(std::memory_order_acquire)) != 0;)
         wait_while_equal(pool.unfinished, left);
 }
@@ -133,7 +149,7 @@ void hand_out(std::size_t count) {
 // are parked then (the thread that answers lines is the one that ends the program), and
 // ended, they leave nothing behind for a memory checker to call a leak.
 void stop_part_threads() {
-    // A stopping thread ends as it wakes, without counting down.
+    // A stopping thread ends as it wakes, without counting down or waking others.
     pool.stopping = true;
     for (std::size_t i = 0; i < pool.started; ++i) {
         pool.threads[i].go.fetch_add(1, std::memory_order_release);
@@ -196,6 +212,10 @@ std::size_t part_threads_ready(std::size_t wanted) {
     return std::min(wanted, pool.started);
 }
 
+std::size_t part_threads_running() {
+    return pool.started;
+}
+
 void run_on_part_threads(std::size_t count, void (*run)(const void*, std::size_t),
                          const void* work) {
     pool.run = run;
@@ -206,12 +226,13 @@ void run_on_part_threads(std::size_t count, void (*run)(const void*, std::size_t
 bool arrive_at_step(step_latch& step) {
     if (step.to_arrive.fetch_sub(1, std::memory_order_acq_rel) == 1) return true;
     wait_while_equal(step.opened, 0);
+    wake_sleepers(step.opened, WOKEN_BY_EACH);  // the tree of wakes goes on
     return false;
 }
 
 void open_step(step_latch& step) {
     step.opened.store(1, std::memory_order_release);
-    wake_sleepers(step.opened, INT_MAX);
+    wake_sleepers(step.opened, WOKEN_BY_EACH);
 }
 
 void release_part_thread_stacks() {

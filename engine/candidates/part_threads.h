@@ -41,6 +41,9 @@ void give_back_free_memory();
 // fault open, which must reach the handler that gives the terminal back.
 std::size_t part_threads_ready(std::size_t wanted);
 
+// How many threads are running, parked or on a line.
+std::size_t part_threads_running();
+
 // Runs run(work, i) on thread i for each i from 0 to count - 1, side by side, and returns
 // when all have returned. `count` must be no more than part_threads_ready gave.
 void run_on_part_threads(std::size_t count, void (*run)(const void* work, std::size_t i),
