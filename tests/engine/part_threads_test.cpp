@@ -81,34 +81,36 @@ TEST(PartThreads, EveryLineTakesItsFourStepsInOrder) {
 }
 
 // The threads a line needs are started once, when a line first needs them, and kept: a
-// later line that needs as many or fewer starts none and ends none.
+// later line that needs as many or fewer starts none and ends none. Released, they end, and
+// the next line starts them anew.
 TEST(PartThreads, ThreadsStartWhenALineFirstNeedsThemAndStay) {
-    // Whatever earlier tests in this process started; and this process may have threads of
-    // its own (a sanitizer's), which stay.
-    const std::size_t running = part_threads_running();
+    release_part_thread_stacks();  // whatever earlier tests in this process started
+    ASSERT_EQ(part_threads_running(), 0u);
+    // This process may have threads of its own (a sanitizer's), which stay.
     const std::set<std::string> at_start = thread_ids();
-    const std::size_t fewer = running + 2, more = running + 6;
-    if (more > MAX_PART_THREADS) GTEST_SKIP() << "the pool has all its threads already";
-    ASSERT_EQ(part_threads_ready(fewer), fewer);
-    step_counts first(fewer);
-    run_one_line(fewer, first);
-    const std::set<std::string> with_fewer = thread_ids();
-    EXPECT_EQ(with_fewer.size(), at_start.size() + 2);
-    ASSERT_EQ(part_threads_ready(more), more);
-    step_counts second(more);
-    run_one_line(more, second);
-    const std::set<std::string> with_more = thread_ids();
-    EXPECT_EQ(with_more.size(), at_start.size() + 6);
-    for (const std::string& id : with_fewer)
-        EXPECT_TRUE(with_more.contains(id)) << "thread " << id << " ended";
-    for (int line = 0; line < 20; ++line) {
-        const std::size_t count = line % 2 == 0 ? 2 : more;
+    const auto line_on = [](std::size_t count) {
         ASSERT_EQ(part_threads_ready(count), count);
-        step_counts again(count);
-        run_one_line(count, again);
-        ASSERT_EQ(thread_ids(), with_more) << "line " << line;
+        step_counts seen(count);
+        run_one_line(count, seen);
+        ASSERT_EQ(seen.finished, count);
+    };
+    line_on(2);
+    const std::set<std::string> with_two = thread_ids();
+    EXPECT_EQ(with_two.size(), at_start.size() + 2);
+    line_on(6);
+    const std::set<std::string> with_six = thread_ids();
+    EXPECT_EQ(with_six.size(), at_start.size() + 6);
+    for (const std::string& id : with_two)
+        EXPECT_TRUE(with_six.contains(id)) << "thread " << id << " ended";
+    for (int line = 0; line < 20; ++line) {
+        line_on(line % 2 == 0 ? 2 : 6);
+        ASSERT_EQ(thread_ids(), with_six) << "line " << line;
     }
-    EXPECT_EQ(part_threads_running(), more);
+    EXPECT_EQ(part_threads_running(), 6u);
+    release_part_thread_stacks();
+    EXPECT_EQ(thread_ids(), at_start);
+    line_on(3);
+    EXPECT_EQ(thread_ids().size(), at_start.size() + 3);
 }
 
 }  // namespace
