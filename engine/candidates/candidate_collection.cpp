@@ -154,9 +154,10 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
     const off_t size = datafile_size(fd);
     const std::size_t part_count =
         parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
-    std::size_t threads = how == part_scanning::side_by_side
-                              ? part_thread_count(part_count)
-                              : std::min(part_count, MAX_PART_THREADS);
+    std::size_t threads = how == part_scanning::one_after_another
+                              ? std::min(part_count, MAX_PART_THREADS)
+                          : parts ? part_thread_count(part_count)
+                                  : datafile_thread_count(size);
     // Side by side, as many as the pool has, should a thread not have started.
     if (how == part_scanning::side_by_side && threads > 1) threads = part_threads_ready(threads);
     if (threads > 1) {

@@ -84,10 +84,12 @@ void wake_sleepers(std::atomic<std::uint32_t>& word, int count) {
 #endif
 }
 
-// Threads are woken two at a time, and each woken thread wakes two more: waking a sleeping
-// thread takes the waker about 10 microseconds here (a processor that sleeps is sent an
-// interrupt), and fifteen woken by one thread had the last start 140 microseconds late, a
-// third of the scan of a 10 MB datafile.
+// Threads are woken two at a time, and each woken thread wakes two more, so that the waking
+// is shared out: a wake takes the waker about 10 microseconds here (a sleeping processor
+// is sent an interrupt). Woken one after another by the thread that hands a line out,
+// fifteen threads began to scan up to 140 microseconds after the hand-out; woken in a tree,
+// the program answering 20 lines on all processors took 0.95 of the time at 10 MB and 0.97
+// at 100 MB (a single line: 0.99 and 1.01, within the noise), side by side.
 constexpr int WOKEN_BY_EACH = 2;
 
 // One thread of the pool, on a cache line of its own: `go` counts the lines handed to it,

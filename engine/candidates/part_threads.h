@@ -13,8 +13,10 @@
 #include <cstdint>
 
 // At most this many threads scan side by side. The calling thread hands the work out and
-// waits: working beside them, it kept the first thread it started from its processor until
-// it stopped, as the scheduler placed that thread there.
+// waits: when each line started its threads, working beside them, it kept the first thread
+// it started from its processor until it stopped, as the scheduler placed that thread
+// there; with the threads kept, doing a share of the work made no difference (0.97 to
+// 1.01 of the time at 10 and 100 MB, one line or 20).
 inline constexpr std::size_t MAX_PART_THREADS = 32;
 
 // The process's memory settings for the scanning threads, made first thing by each program's
