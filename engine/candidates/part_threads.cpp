@@ -163,6 +163,12 @@ void stop_part_threads() {
     pool.stopping = false;
 }
 
+// A child that the program forks has none of its threads: it starts its own should it
+// answer a line, and its exit waits for none.
+void forget_part_threads() {
+    pool.started = 0;
+}
+
 }  // namespace
 
 void use_one_memory_arena() {
@@ -186,7 +192,8 @@ void give_back_free_memory() {
 std::size_t part_threads_ready(std::size_t wanted) {
     wanted = std::min(wanted, MAX_PART_THREADS);
     if (pool.started >= wanted) return wanted;
-    static const bool stopped_at_exit = std::atexit(stop_part_threads) == 0;
+    static const bool stopped_at_exit = std::atexit(stop_part_threads) == 0 &&
+                                        pthread_atfork(nullptr, nullptr, forget_part_threads) == 0;
     (void)stopped_at_exit;
     // Before any of them starts: the stacks of the threads not mapped yet.
     for (std::size_t i = pool.started; i < wanted; ++i)

@@ -2,13 +2,18 @@
 // line on the same threads, whatever the number of threads a line asks for, and the threads
 // that a line first needs are started then and kept.
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "part_threads.h"
@@ -111,6 +116,30 @@ TEST(PartThreads, ThreadsStartWhenALineFirstNeedsThemAndStay) {
     EXPECT_EQ(thread_ids(), at_start);
     line_on(3);
     EXPECT_EQ(thread_ids().size(), at_start.size() + 3);
+}
+
+// A child forked while threads are parked has none of them: its exit, which ends the
+// threads it has, ends at once instead of waiting for threads that only its parent has.
+TEST(PartThreads, AChildForkedWithParkedThreadsExitsAtOnce) {
+    ASSERT_EQ(part_threads_ready(4), 4u);
+    step_counts seen(4);
+    run_one_line(4, seen);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(part_threads_running() == 0 ? 0 : 1);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited_ms = 0; ended == 0 && waited_ms < 10000; waited_ms += 10) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child's exit waited for threads it does not have";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
