@@ -15,6 +15,7 @@
 
 #include "answering.h"
 #include "datafile.h"
+#include "datafile_mapping.h"
 #include "datafile_parts.h"
 #include "keyword_starts.h"
 #include "line_candidates.h"
@@ -143,25 +144,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         report("model", model);
         std::abort();
     }
-    // The one pass with every scan this processor runs, the file whole and in parts, as a
-    // large one is scanned; the count varies with it. The parts are scanned in turn:
-    // starting threads for every input would cut the fuzzer's pace a hundredfold, and the
-    // tests run the threads under ThreadSanitizer.
+    // The one pass with every scan this processor runs, the file read and mapped, whole and
+    // in parts, as a large one is scanned; the count varies with it. The parts are scanned
+    // in turn: starting threads for every input would cut the fuzzer's pace a hundredfold,
+    // and the tests run the threads under ThreadSanitizer.
     const instruction_set widest = instruction_set_in_use();
     for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (!use_instruction_set(set)) continue;
-        const std::vector<counted_answer> one_pass = listed(collect_candidates(stream, line));
-        const std::vector<counted_answer> in_parts = listed(collect_candidates_in_parts(
-            stream, line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
-            part_scanning::one_after_another));
-        if (one_pass != model || in_parts != model) {
-            std::fprintf(stderr, "the %s scan\n", instruction_set_name(set));
-            report("one pass", one_pass);
-            report("one pass in parts", in_parts);
-            report("model", model);
-            std::abort();
+        for (const datafile_reading reading : {datafile_reading::pread, datafile_reading::mapped}) {
+            use_datafile_reading(reading);
+            const std::vector<counted_answer> one_pass = listed(collect_candidates(stream, line));
+            const std::vector<counted_answer> in_parts = listed(collect_candidates_in_parts(
+                stream, line, 2 + datafile.size() % (MAX_DATAFILE_PARTS - 1),
+                part_scanning::one_after_another));
+            if (one_pass != model || in_parts != model) {
+                std::fprintf(stderr, "the %s scan, %s\n", instruction_set_name(set),
+                             reading == datafile_reading::mapped ? "mapped" : "read");
+                report("one pass", one_pass);
+                report("one pass in parts", in_parts);
+                report("model", model);
+                std::abort();
+            }
         }
     }
+    use_datafile_reading(datafile_reading::by_size);
     use_instruction_set(widest);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "adding_candidates.h"
 #include "candidate_merge.h"
+#include "datafile_mapping.h"
 #include "datafile_parts.h"
 #include "datafile_scan.h"
 #include "line_words.h"
@@ -63,9 +64,10 @@ bool make_part_buffers(std::size_t threads) {
 
 // Which parts of the file the threads scan: each takes the next part not yet taken as it
 // finishes one (`next_part`); or, one thread after another, thread t takes parts t,
-// t + threads, t + 2 threads...
+// t + threads, t + 2 threads... The file is read from `fd`, or scanned where it is mapped.
 struct part_plan {
     int fd;
+    const char* mapped;  // the file's first `size` bytes, or null
     off_t size;
     std::size_t parts;
     std::size_t threads;
@@ -88,10 +90,17 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
                                          ? plan.next_part.fetch_add(1, std::memory_order_relaxed)
                                          : n;
             if (part >= plan.parts) break;
-            for_each_datafile_keyword(
-                plan.fd, nth_datafile_part(plan.size, plan.parts, part),
-                *part_buffers[thread].buffer, words.fingerprint, on_keyword,
-                plan.threads > 1 ? DATAFILE_PART_READ_SIZE : DATAFILE_READ_SIZE);
+            const datafile_part range = nth_datafile_part(plan.size, plan.parts, part);
+            const std::size_t read_size =
+                plan.threads > 1 ? DATAFILE_PART_READ_SIZE : DATAFILE_READ_SIZE;
+            datafile_read_buffer& buffer = *part_buffers[thread].buffer;
+            if (plan.mapped) {
+                for_each_mapped_datafile_keyword(plan.mapped, plan.size, range, buffer,
+                                                 words.fingerprint, on_keyword, read_size);
+            } else {
+                for_each_datafile_keyword(plan.fd, range, buffer, words.fingerprint, on_keyword,
+                                          read_size);
+            }
         }
     } catch (const std::bad_alloc&) {
         scan.out_of_memory = true;  // reported once every thread has ended
@@ -139,29 +148,32 @@ std::optional<line_candidates> collect_side_by_side(thread_scans& scans, after_m
     return std::nullopt;
 }
 
-// The one pass over the datafile, in `parts` parts, or in as many as suit its size.
-line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
-                                 std::optional<std::size_t> parts, part_scanning how) {
-    line_candidates candidates = start_line_candidates();
-    // The words, the threads' lists and the merge's sums take tens of kilobytes: on the heap,
-    // so that a line is answered within a small stack, and the lists of all threads only
-    // for a line that has threads.
-    const auto words_made = std::make_unique<line_words>();
-    const line_words& words = *words_made;
-    words_of_line(line, *words_made);
-    if (words.words.empty()) return candidates;
-    const int fd = fileno(datafile);
-    const off_t size = datafile_size(fd);
+// How a file of `size` bytes is scanned: in `parts` parts, or in as many as suit its size,
+// on so many threads.
+struct scan_shape {
+    std::size_t parts;
+    std::size_t threads;
+};
+scan_shape shape_of_scan(off_t size, std::optional<std::size_t> parts, part_scanning how) {
     const std::size_t part_count =
         parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
-    std::size_t threads = how == part_scanning::one_after_another
-                              ? std::min(part_count, MAX_PART_THREADS)
-                          : parts ? part_thread_count(part_count)
-                                  : datafile_thread_count(size);
+    const std::size_t threads = how == part_scanning::one_after_another
+                                    ? std::min(part_count, MAX_PART_THREADS)
+                                : parts ? part_thread_count(part_count)
+                                        : datafile_thread_count(size);
+    return {part_count, threads};
+}
+
+// The one pass over the file of `size` bytes behind `fd` (or mapped at `mapped`), in
+// `parts` parts, or in as many as suit its size.
+line_candidates collect_from(const line_words& words, int fd, const char* mapped, off_t size,
+                             std::optional<std::size_t> parts, part_scanning how) {
+    line_candidates candidates = start_line_candidates();
+    auto [part_count, threads] = shape_of_scan(size, parts, how);
     // Side by side, as many as the pool has, should a thread not have started.
     if (how == part_scanning::side_by_side && threads > 1) threads = part_threads_ready(threads);
     if (threads > 1) {
-        part_plan plan{fd, size, part_count, threads, how};
+        part_plan plan{fd, mapped, size, part_count, threads, how};
         std::optional<line_candidates> merged;
         {
             const auto scans = std::make_unique<thread_scans>();
@@ -175,10 +187,40 @@ line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
         for (part_buffer& made : part_buffers)
             made = part_buffer{};
     }
-    part_plan alone{fd, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
+    part_plan alone{
+        fd, mapped, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
     const auto scan = std::make_unique<thread_scan>();
     collect_on_one_thread(candidates, *scan, alone, words);
     return candidates;
+}
+
+// Gives a line's mapping of the datafile back however the line ends.
+struct unmap_at_end {
+    datafile_mapping& mapping;
+    ~unmap_at_end() { unmap_datafile(mapping); }
+};
+
+// The one pass, from a mapping of the datafile where there is one; a file that shrank
+// under it is read again.
+line_candidates collect_in_parts(std::FILE* datafile, std::string_view line,
+                                 std::optional<std::size_t> parts, part_scanning how,
+                                 std::optional<off_t> size_taken = std::nullopt) {
+    // The words, the threads' lists and the merge's sums take tens of kilobytes: on the heap,
+    // so that a line is answered within a small stack, and the lists of all threads only
+    // for a line that has threads.
+    const auto words_made = std::make_unique<line_words>();
+    const line_words& words = *words_made;
+    words_of_line(line, *words_made);
+    if (words.words.empty()) return start_line_candidates();
+    const int fd = fileno(datafile);
+    const off_t size = size_taken ? *size_taken : datafile_size(fd);
+    datafile_mapping mapping = map_datafile(fd, size, shape_of_scan(size, parts, how).threads);
+    if (mapping.bytes) {
+        const unmap_at_end unmap{mapping};
+        line_candidates mapped = collect_from(words, fd, mapping.bytes, size, parts, how);
+        if (!datafile_mapping_shrank(mapping)) return mapped;
+    }
+    return collect_from(words, fd, nullptr, datafile_size(fd), parts, how);
 }
 
 }  // namespace
@@ -190,4 +232,8 @@ line_candidates collect_candidates(std::FILE* datafile, std::string_view line) {
 line_candidates collect_candidates_in_parts(std::FILE* datafile, std::string_view line,
                                             std::size_t parts, part_scanning how) {
     return collect_in_parts(datafile, line, parts, how);
+}
+
+line_candidates collect_candidates_of_size(std::FILE* datafile, std::string_view line, off_t size) {
+    return collect_in_parts(datafile, line, std::nullopt, part_scanning::side_by_side, size);
 }

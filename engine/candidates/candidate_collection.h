@@ -4,6 +4,8 @@
 // is checked against, gives.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
@@ -29,3 +31,7 @@ enum class part_scanning { side_by_side, one_after_another };
 line_candidates collect_candidates_in_parts(std::FILE* datafile, std::string_view line,
                                             std::size_t parts,
                                             part_scanning how = part_scanning::side_by_side);
+
+// collect_candidates of a datafile whose size was taken as `size` before the line, as though
+// it had changed since: the tests shorten a file between the two.
+line_candidates collect_candidates_of_size(std::FILE* datafile, std::string_view line, off_t size);

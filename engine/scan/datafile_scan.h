@@ -5,10 +5,12 @@
 // every keyword start and has the rest checked here. A line that runs on past the end of a
 // read is carried to the front of the next one, or, when it is long, collected by
 // entry_accumulator, so memory stays bounded whatever the length of a line. The scan
-// covers one part of the file (all of it, or a share scanned beside the others).
+// covers one part of the file (all of it, or a share scanned beside the others), read by
+// pread into a buffer or scanned in place in the file's mapping, in the same chunks.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 
 #include "byte_bits.h"
 #include "datafile_entries.h"
+#include "datafile_mapping.h"
 #include "datafile_parts.h"
 #include "keyword_starts.h"
 
@@ -198,32 +201,86 @@ struct datafile_keyword_scan {
     }
 };
 
+// Where a scan's bytes come from, a chunk at a time: read(carried, offset) gives the
+// number of bytes from `offset` on (0 at the end of the file) and sets `text` to the
+// `carried` last bytes of the chunk before (an unfinished line), which they follow. Each
+// chunk is readable for KEYWORD_STARTS_SLACK bytes past its end.
+
+// The file read by pread into a buffer, the unfinished line moved to its front.
+struct datafile_preads {
+    int fd;
+    char* buffer;  // a datafile_read_buffer's bytes
+    std::size_t read_size;
+    const char* text = buffer;
+    std::size_t size = 0;  // of the chunk in the buffer
+
+    std::size_t read(std::size_t carried, off_t offset) {
+        std::memmove(buffer, buffer + size - carried, carried);
+        ssize_t got;
+        do {
+            got = pread(fd, buffer + carried, read_size, offset);
+        } while (got < 0 && errno == EINTR);
+        size = carried + (got > 0 ? static_cast<std::size_t>(got) : 0);
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+};
+
+// The pages of a mapping that a scan has passed are given back every so many bytes: mapped
+// file pages count as the program's memory, and a scan of gigabytes would otherwise hold
+// them all until the line ends. (They stay in the system's cache.)
+inline constexpr std::size_t MAPPED_PAGES_KEPT = std::size_t{4} << 20;
+
+// The file's first `size` bytes mapped at `bytes` (datafile_mapping.h), scanned in place in
+// chunks of `read_size` bytes, as the reads would bring them.
+struct datafile_in_place {
+    const char* bytes;
+    off_t size;
+    std::size_t read_size;
+    std::uintptr_t page = datafile_page_size();
+    const char* text = bytes;
+    const char* kept_from = nullptr;  // the pages before it are given back
+
+    std::size_t read(std::size_t carried, off_t offset) {
+        text = bytes + offset - static_cast<off_t>(carried);
+        give_back_pages_passed();
+        if (offset >= size) return 0;
+        return std::min(read_size, static_cast<std::size_t>(size - offset));
+    }
+
+    // Nothing before `text` is read again.
+    void give_back_pages_passed() {
+        const auto start = reinterpret_cast<std::uintptr_t>(text) & ~(page - 1);
+        if (!kept_from) kept_from = reinterpret_cast<const char*>(start);
+        const auto from = reinterpret_cast<std::uintptr_t>(kept_from);
+        if (start < from + MAPPED_PAGES_KEPT) return;
+        madvise(const_cast<char*>(kept_from), start - from, MADV_DONTNEED);
+        kept_from = reinterpret_cast<const char*>(start);
+    }
+};
+
 // Calls on_keyword(answer, line_start, keyword) for the keywords of the entries of `part`
-// of the file behind `fd` that may equal a word of `fingerprint`: every keyword that does,
-// and few others; `line_start` is where the entry's line starts in the file. The part's last
-// line is read to its end, past the part if need be. Keywords come line by line in file
-// order, but the one that the keyword part's cut shortens may come before the others of
-// its line. The file is read `read_size` bytes at a time (at most DATAFILE_READ_SIZE).
-template <class OnKeyword>
-void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer& reads,
-                               const keyword_fingerprint& fingerprint, OnKeyword&& on_keyword,
-                               std::size_t read_size = DATAFILE_READ_SIZE) {
-    read_size = std::min(read_size, DATAFILE_READ_SIZE);
-    char* const buffer = reads.bytes;
-    datafile_keyword_scan<OnKeyword> scan{
-        on_keyword, fingerprint, reads.reports, buffer, 0, 0, 0, {}, 0};
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
+// of the file that `source` brings that may equal a word of `fingerprint`: every keyword
+// that does, and few others; `line_start` is where the entry's line starts in the file. The
+// part's last line is read to its end, past the part if need be. Keywords come line by line
+// in file order, but the one that the keyword part's cut shortens may come before the
+// others of its line.
+template <class Source, class OnKeyword>
+void for_each_keyword_of_part(Source& source, datafile_part part, keyword_start* reports,
+                              const keyword_fingerprint& fingerprint, OnKeyword& on_keyword) {
+    datafile_keyword_scan<OnKeyword> scan{on_keyword, fingerprint, reports, nullptr, 0,
+                                          0,          0,           {},      0};
     // From the byte before the part: a line starts at `from` only if that byte ends a line.
     off_t offset = part.from > 0 ? part.from - 1 : 0;
     bool in_earlier_line = part.from > 0;
-    std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
+    std::size_t carried = 0;  // bytes of an unfinished line at the end of the last chunk
     for (;;) {
-        const ssize_t got = pread(fd, buffer + carried, read_size, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        const std::size_t size = carried + static_cast<std::size_t>(got);
+        const std::size_t got = source.read(carried, offset);
+        if (got == 0) break;
+        const char* const buffer = source.text;
+        scan.text = buffer;
+        const std::size_t size = carried + got;
         scan.text_start = static_cast<std::uint64_t>(offset) - carried;
-        offset += got;
+        offset += static_cast<off_t>(got);
         carried = 0;
         // Lines that start at `ours` or later are the next part's.
         const off_t room = part.to - static_cast<off_t>(scan.text_start);
@@ -254,10 +311,9 @@ void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer&
             last ? static_cast<std::size_t>(static_cast<const char*>(last) - buffer) + 1 : line;
         if (end > line) scan.scan_run(line, end);
         if (part_ends) return;
-        // The unfinished line that the read ends in goes on in the next read.
+        // The unfinished line that the chunk ends in goes on in the next one.
         const std::size_t tail = size - end;
         if (tail <= DATAFILE_CARRY_LIMIT) {
-            std::memmove(buffer, buffer + end, tail);
             carried = tail;
         } else {
             scan.pending.feed({buffer + end, tail});
@@ -265,8 +321,31 @@ void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer&
         }
     }
     if (carried > 0) {  // a last line without a line end
-        scan.pending.feed({buffer, carried});
+        scan.pending.feed({source.text, carried});
         scan.pending_start = static_cast<std::uint64_t>(offset) - carried;
     }
     if (scan.pending.active) scan.report_pending();
+}
+
+// for_each_keyword_of_part for the file behind `fd`, read `read_size` bytes at a time (at
+// most DATAFILE_READ_SIZE) into `reads`.
+template <class OnKeyword>
+void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer& reads,
+                               const keyword_fingerprint& fingerprint, OnKeyword&& on_keyword,
+                               std::size_t read_size = DATAFILE_READ_SIZE) {
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
+    datafile_preads source{fd, reads.bytes, std::min(read_size, DATAFILE_READ_SIZE)};
+    for_each_keyword_of_part(source, part, reads.reports, fingerprint, on_keyword);
+}
+
+// for_each_keyword_of_part for the `size` bytes mapped at `bytes`, scanned in place
+// `read_size` bytes at a time; `reads` gives room for the block scan's reports.
+template <class OnKeyword>
+void for_each_mapped_datafile_keyword(const char* bytes, off_t size, datafile_part part,
+                                      datafile_read_buffer& reads,
+                                      const keyword_fingerprint& fingerprint,
+                                      OnKeyword&& on_keyword,
+                                      std::size_t read_size = DATAFILE_READ_SIZE) {
+    datafile_in_place source{bytes, size, read_size};
+    for_each_keyword_of_part(source, part, reads.reports, fingerprint, on_keyword);
 }

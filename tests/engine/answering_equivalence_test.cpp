@@ -15,6 +15,7 @@
 #include "candidate_index.h"
 #include "datafile.h"
 #include "datafile_entries.h"
+#include "datafile_mapping.h"
 #include "keyword_starts.h"
 #include "line_candidates.h"
 #include "recording_edition.h"
@@ -180,6 +181,23 @@ std::vector<instruction_set> available_instruction_sets() {
     return sets;
 }
 
+// The datafile read and mapped: the small files here are mapped only when the mapping is
+// asked for.
+constexpr datafile_reading READINGS[] = {datafile_reading::pread, datafile_reading::mapped};
+
+const char* reading_name(datafile_reading reading) {
+    return reading == datafile_reading::mapped ? "mapped" : "read";
+}
+
+std::vector<std::pair<instruction_set, datafile_reading>> every_scan_and_reading() {
+    std::vector<std::pair<instruction_set, datafile_reading>> pairs;
+    for (const instruction_set set : available_instruction_sets()) {
+        for (const datafile_reading reading : READINGS)
+            pairs.emplace_back(set, reading);
+    }
+    return pairs;
+}
+
 // The widest, unless QUAZZLE_SCAN names another that the processor runs.
 TEST(AnsweringEquivalence, TheWidestScanIsChosenAtStartUp) {
     instruction_set expected = available_instruction_sets().back();
@@ -232,14 +250,19 @@ TEST_P(EveryScanPath, GivesWhatWordByWordGivesOrIsSkippedByName) {
             if (line.ends_with('\n')) line.pop_back();
             const listed_answers expected =
                 listed_candidates(collect_candidates_word_by_word(stream, line));
-            ASSERT_EQ(listed_candidates(collect_candidates(stream, line)), expected)
-                << "seed " << seed << ", line '" << line << "'";
-            ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
-                          stream, line, 3, part_scanning::one_after_another)),
-                      expected)
-                << "seed " << seed << ", line '" << line << "', 3 parts";
+            for (const datafile_reading reading : READINGS) {
+                use_datafile_reading(reading);
+                const std::string context = "seed " + std::to_string(seed) + ", line '" + line +
+                                            "', " + reading_name(reading);
+                ASSERT_EQ(listed_candidates(collect_candidates(stream, line)), expected) << context;
+                ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                              stream, line, 3, part_scanning::one_after_another)),
+                          expected)
+                    << context << ", 3 parts";
+            }
         }
     }
+    use_datafile_reading(datafile_reading::by_size);
     use_instruction_set(before);
 }
 
@@ -280,9 +303,11 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
                 << context;
             // Every scan this processor runs, each over the file whole and cut into parts
             // scanned side by side, as a large one would be.
-            for (const instruction_set set : available_instruction_sets()) {
-                const std::string with_set = context + ", " + instruction_set_name(set);
+            for (const auto& [set, reading] : every_scan_and_reading()) {
+                const std::string with_set =
+                    context + ", " + instruction_set_name(set) + ", " + reading_name(reading);
                 ASSERT_TRUE(use_instruction_set(set));
+                use_datafile_reading(reading);
                 ASSERT_EQ(collected(collect_candidates, conversation, without_end), one_pass)
                     << with_set;
                 for (const std::size_t parts : {2u, 3u, 8u}) {
@@ -302,6 +327,7 @@ TEST_P(AnsweringEquivalenceSeeds, OnePassGivesWhatWordByWordGives) {
                     << with_set;
             }
             use_instruction_set(widest);
+            use_datafile_reading(datafile_reading::by_size);
 
             std::uint32_t most = 0, at_most = 0;
             for (const auto& [text, hits] : one_pass) {

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "datafile_mapping.h"
 #include "temporary_directory.h"
 #include "words.h"
 
@@ -106,20 +107,34 @@ keyword_fingerprint every_keyword() {
     return fingerprint;
 }
 
+// The reports of the scan with instruction set `set`, from reads of the file or, `mapped`,
+// from its mapping.
 std::vector<keyword_report> scanned_with(instruction_set set, int fd,
                                          const std::vector<datafile_part>& parts,
-                                         const keyword_fingerprint& fingerprint = every_keyword()) {
+                                         const keyword_fingerprint& fingerprint = every_keyword(),
+                                         bool mapped = false) {
     static datafile_read_buffer reads;
     const instruction_set widest = instruction_set_in_use();
     EXPECT_TRUE(use_instruction_set(set));
+    const datafile_reading reading = datafile_reading_in_use();
+    use_datafile_reading(datafile_reading::mapped);
+    const off_t size = datafile_size(fd);
+    datafile_mapping mapping = mapped ? map_datafile(fd, size, 1) : datafile_mapping{};
+    use_datafile_reading(reading);
+    EXPECT_EQ(mapping.bytes != nullptr, mapped && size > 0);
     std::vector<keyword_report> reports;
+    const auto report = [&](std::string_view answer, std::uint64_t line_start,
+                            std::string_view keyword) {
+        reports.emplace_back(answer, line_start, keyword);
+    };
     for (const datafile_part& part : parts) {
-        for_each_datafile_keyword(
-            fd, part, reads, fingerprint,
-            [&](std::string_view answer, std::uint64_t line_start, std::string_view keyword) {
-                reports.emplace_back(answer, line_start, keyword);
-            });
+        if (mapping.bytes) {
+            for_each_mapped_datafile_keyword(mapping.bytes, size, part, reads, fingerprint, report);
+        } else {
+            for_each_datafile_keyword(fd, part, reads, fingerprint, report);
+        }
     }
+    unmap_datafile(mapping);
     use_instruction_set(widest);
     // A keyword shortened by the cut of a long keyword part may come before the others of
     // its line: the reports are compared in order of the lines and then of the texts.
@@ -146,13 +161,15 @@ TEST(KeywordScans, ThePortableScanRunsEverywhereAndEachScanHasItsName) {
 }
 
 // The reports of the scan that answering uses, after checking that every other scan this
-// processor runs gives the same.
+// processor runs gives the same, from reads and from the file's mapping.
 std::vector<keyword_report> scanned(int fd, const std::vector<datafile_part>& parts) {
     const std::vector<keyword_report> reports = scanned_with(instruction_set_in_use(), fd, parts);
     for (const instruction_set set : EVERY_INSTRUCTION_SET) {
         if (instruction_set_available(set)) {
             EXPECT_EQ(scanned_with(set, fd, parts), reports)
                 << "instruction set " << instruction_set_name(set);
+            EXPECT_EQ(scanned_with(set, fd, parts, every_keyword(), true), reports)
+                << "instruction set " << instruction_set_name(set) << ", mapped";
         }
     }
     return reports;

@@ -96,10 +96,12 @@ std::vector<hostile_case> hostile_surroundings_cases() {
 
     // Tight limits on memory and on the stack, with datafiles large enough to be scanned in
     // parts on threads. Where the threads' memory cannot be had, the line is answered on one
-    // thread; a small stack answers threaded and not. (Under Valgrind or a sanitizer the
+    // thread; a datafile larger than the limit lets the program map is read instead; a small
+    // stack answers threaded and not. (Under Valgrind or a sanitizer the
     // program cannot start within such limits: run_case skips these.)
     const std::string parts_of_5 = datafile_for_limits(5 << 20);
     const std::string parts_of_16 = datafile_for_limits(16 << 20);
+    const std::string parts_of_48 = datafile_for_limits(48 << 20);  // more than 40 MB can map
     const std::string limits_input = "everybody\nneedle\n/debug\nneedle\n";
     const std::string limits_output =
         answered("everybody\n", "Most of all") + answered("needle\n", "Found") +
@@ -115,6 +117,8 @@ std::vector<hostile_case> hostile_surroundings_cases() {
     };
     for (const limit_case& limit : {
              limit_case{"AddressSpaceOf40Megabytes", parts_of_5,
+                        [](program_options& o) { o.address_space_limit = 40u << 20; }},
+             limit_case{"AddressSpaceTooSmallToMapTheDatafile", parts_of_48,
                         [](program_options& o) { o.address_space_limit = 40u << 20; }},
              limit_case{"AddressSpaceTooSmallForTheThreads", parts_of_16,
                         [](program_options& o) { o.address_space_limit = 20u << 20; }},

@@ -118,6 +118,35 @@ TEST(LargeDatafile, EntriesBeyondTwoAndFourGibAreAnswered) {
     EXPECT_EQ(file_tail(path, THIRD_AT), third + entry("fourth", "Fourth"));
 }
 
+// On one processor a large datafile is read through its mapping, whose pages count as the
+// program's memory: those the scan has passed are given back as it goes, so a gigabyte of
+// datafile never makes a gigabyte of resident memory.
+TEST(LargeDatafile, AGigabyteReadThroughItsMappingKeepsLittleResident) {
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool made =
+        append_after_zeros(fd, 0, "First|first\n") && append_after_zeros(fd, GIB, "\nLast|last\n");
+    close(fd);
+    if (!made) GTEST_SKIP() << "the file system under " << directory.path << " cannot hold 1 GiB";
+
+    program_options options;
+    options.directory = directory.path.string();
+    options.one_processor = true;
+    options.input = "/debug\nfirst last\n";
+    options.timeout_ms = 110000;
+    const program_result result = run_program(PROGRAM, options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.output.find(">> Keyword(s) match(es) 2 answer(s): (hits) \n"
+                                 ">> 1: 'First' (1)\n>> 2: 'Last' (1)\n"),
+              std::string::npos)
+        << result.output;
+    rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 96 * 1024) << "kilobytes at most in use by the program";
+}
+
 // The resident memory of a running process, in KiB, from /proc/PID/status; -1 if unknown.
 long resident_kib(pid_t process) {
     std::ifstream status("/proc/" + std::to_string(process) + "/status");
@@ -161,21 +190,26 @@ TEST(LargeDatafile, MemoryGoesBackToTheSystemAfterALine) {
         text += "Hello everybody, this is answer number " + std::to_string(i) + ".|everybody\n";
     text += "Most of all|everybody everybody\n";
     write_file(directory.file("quazzle.dat"), text);
-    program_options options;
-    options.directory = directory.path.string();
-    options.timeout_ms = 60000;
-    const auto running = start_program(PROGRAM, options);
-    const long at_start = idle_resident_kib(running->child);
-    ASSERT_GT(at_start, 0);
-    for (int line = 1; line <= 2; ++line) {
-        send_input(*running, "everybody\n");
-        ASSERT_TRUE(
-            wait_for_output(*running, repeated_text(answered("everybody\n", "Most of all"), line)));
-        const long after = idle_resident_kib(running->child);
-        EXPECT_LT(after - at_start, 12 * 1024)
-            << "KiB resident after line " << line << ": " << after << ", at start " << at_start;
+    // Read, and through its mapping, whose pages would count as the program's.
+    for (const char* reading : {"QUAZZLE_READ=pread", "QUAZZLE_READ=map"}) {
+        program_options options;
+        options.directory = directory.path.string();
+        options.timeout_ms = 60000;
+        options.environment = {reading};
+        const auto running = start_program(PROGRAM, options);
+        const long at_start = idle_resident_kib(running->child);
+        ASSERT_GT(at_start, 0);
+        for (int line = 1; line <= 2; ++line) {
+            send_input(*running, "everybody\n");
+            ASSERT_TRUE(wait_for_output(
+                *running, repeated_text(answered("everybody\n", "Most of all"), line)));
+            const long after = idle_resident_kib(running->child);
+            EXPECT_LT(after - at_start, 12 * 1024)
+                << reading << ": KiB resident after line " << line << ": " << after << ", at start "
+                << at_start;
+        }
+        EXPECT_EQ(finish_program(*running).exit_status, 0);
     }
-    EXPECT_EQ(finish_program(*running).exit_status, 0);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& piece) {

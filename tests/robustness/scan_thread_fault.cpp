@@ -1,9 +1,11 @@
 // A program that faults inside a scanning thread while the console has the terminal, for
 // scan_thread_fault_test: it takes the terminal as quazzle does, with quazzle's handler for
 // the signals that end it, shows "Scanning", and starts one scanning thread whose work
-// raises the fault its argument names (fpe, ill and trap on x86 only). Exit status 77: the
-// fault could not be raised. The fault is this program's
-// own work: nothing the programs ship carries it.
+// raises the fault its argument names (fpe, ill and trap on x86 only). "bus-mapped-before"
+// and "bus-mapped-after" raise "bus" once a line has been answered from a mapped datafile,
+// whose handler for SIGBUS is then in place: put in before the terminal's handler, or after. Exit
+// status 77: the fault could not be raised. The fault is this program's own work: nothing the
+// programs ship carries it.
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -18,7 +20,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "candidate_collection.h"
 #include "console.h"
+#include "datafile.h"
+#include "datafile_mapping.h"
 #include "fatal_signals.h"
 #include "part_threads.h"
 
@@ -81,15 +86,33 @@ void run_fault(const char* name) {
     run_processor_fault(name);
 }
 
+// A line answered from a datafile read through its mapping.
+void answer_a_mapped_line() {
+    const int fd = open("quazzle.dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || write(fd, "Hi|hi\n", 6) != 6) return;
+    close(fd);
+    use_datafile_reading(datafile_reading::mapped);
+    std::FILE* const datafile = open_datafile("quazzle.dat");
+    if (datafile) collect_candidates(datafile, "hi");
+    if (datafile) std::fclose(datafile);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    const char* fault = argv[1];
+    const bool mapped_before = std::strcmp(fault, "bus-mapped-before") == 0;
+    const bool mapped_after = std::strcmp(fault, "bus-mapped-after") == 0;
+    if (mapped_before) answer_a_mapped_line();
     console_start();
     restore_terminal_on_fatal_signals();
     console_clear();
     console_write_formatted("%s", "Scanning");
-    const char* fault = argv[1];
+    if (mapped_before || mapped_after) {
+        answer_a_mapped_line();
+        fault = "bus";
+    }
     const auto scan = [fault](std::size_t) { run_fault(fault); };
     if (part_threads_ready(1) == 1) run_on_part_threads(1, scan);
     console_end();

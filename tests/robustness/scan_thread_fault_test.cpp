@@ -45,7 +45,14 @@ TEST_P(ScanThreadFault, RestoresTheTerminalAndEndsByTheSignal) {
 
 std::vector<fault_case> fault_cases() {
     std::vector<fault_case> cases{
-        {"segv", SIGSEGV}, {"bus", SIGBUS}, {"abrt", SIGABRT}, {"sys", SIGSYS}};
+        {"segv", SIGSEGV},
+        {"bus", SIGBUS},
+        // The handler for reads past a shortened datafile's end hands every other fault
+        // on, whether it was put in before the terminal's handler or after it.
+        {"bus-mapped-before", SIGBUS},
+        {"bus-mapped-after", SIGBUS},
+        {"abrt", SIGABRT},
+        {"sys", SIGSYS}};
 #if defined(__x86_64__) || defined(__i386__)
     cases.insert(cases.end(), {{"fpe", SIGFPE}, {"ill", SIGILL}, {"trap", SIGTRAP}});
 #endif
@@ -54,7 +61,9 @@ std::vector<fault_case> fault_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Fault, ScanThreadFault, testing::ValuesIn(fault_cases()),
                          [](const testing::TestParamInfo<fault_case>& c) {
-                             return std::string(c.param.name);
+                             std::string name = c.param.name;
+                             std::erase(name, '-');
+                             return name;
                          });
 
 }  // namespace
