@@ -4,13 +4,17 @@
 // keyword.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "candidate_index.h"
 #include "candidate_texts.h"
 #include "candidates.h"
+#include "datafile.h"
 
 // One keyword match, before it is a candidate: the answer is copied only if it is new.
 struct match {
@@ -41,3 +45,53 @@ inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candi
         place, [&] { return texts.text(start); }, found.hash,
         static_cast<std::uint32_t>(list.size()));
 }
+
+// Matches on their way into a list, a few at a time: each match's slot in the index is
+// fetched from memory as the match is reported, and the match is added only once PENDING
+// more have come, so that the scan goes on while the slot is on its way instead of waiting
+// for it. The answer is copied in, so that the read it lies in may be gone by then.
+struct pending_matches {
+    static constexpr std::size_t PENDING = 8;
+    struct held {
+        std::uint32_t hits;
+        std::uint32_t hash;
+        std::uint64_t first_report;
+        std::size_t length;
+        char text[ANSWER_LIMIT];
+        match found() const { return {{text, length}, hits, first_report, hash}; }
+    };
+    std::array<held, PENDING> ring;
+    std::size_t count = 0;  // matches held, the oldest at ring[(next - count) % PENDING]
+    std::size_t next = 0;
+
+    // Adds the oldest match to `list` once PENDING are held, then holds `found`. May throw
+    // std::bad_alloc, and then `found` is not held.
+    void add(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
+             const match& found) {
+        if (by_text.size != 0) {
+            __builtin_prefetch(&by_text.slots[found.hash & (by_text.size - 1)], 1);
+        }
+        held& into = ring[next];
+        if (count == PENDING) {
+            add_to_candidate(list, texts, by_text, into.found());
+            --count;
+        }
+        into.hits = found.hits;
+        into.hash = found.hash;
+        into.first_report = found.first_report;
+        into.length = found.text.size();
+        std::memcpy(into.text, found.text.data(), found.text.size());
+        next = (next + 1) % PENDING;
+        ++count;
+    }
+
+    // Adds every match held, oldest first. May throw std::bad_alloc, and then the matches
+    // not yet added are dropped.
+    void add_all(candidate_list& list, candidate_texts& texts, candidate_index& by_text) {
+        while (count > 0) {
+            const std::size_t oldest = (next + PENDING - count) % PENDING;
+            --count;
+            add_to_candidate(list, texts, by_text, ring[oldest].found());
+        }
+    }
+};

@@ -76,10 +76,11 @@ struct part_plan {
 };
 
 void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
+    pending_matches pending;
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
                                 std::string_view keyword) {
         if (const line_word* word = words.find(keyword)) {
-            add_to_candidate(
+            pending.add(
                 scan.found, scan.texts, scan.by_text,
                 match{answer, word->count, first_report_of(word->first_position, line_start)});
         }
@@ -102,6 +103,7 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
                                           read_size);
             }
         }
+        pending.add_all(scan.found, scan.texts, scan.by_text);
     } catch (const std::bad_alloc&) {
         scan.out_of_memory = true;  // reported once every thread has ended
     }

@@ -2,7 +2,7 @@
 // answer is hashed where it lies in a read of the datafile, followed by its keywords, and
 // where it lies in the arena of texts, followed by another answer. It depends on its key.
 // And the index, grown many times over, finds every candidate again, even when all their
-// texts hash alike.
+// texts hash alike, whether the matches are added at once or held for a while.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,11 +76,17 @@ std::string ordinary_text(std::size_t n, const answer_hash_key&) {
     return "Answer number " + std::to_string(n);
 }
 
-// Adds `count` distinct texts three times each, in rounds, through the one path every
-// match takes, and checks the whole list: each text once, with three hits and its first
-// report. An index that lost a candidate as it grew would list its text twice.
+// How the matches reach the list: each added at once, as word-by-word lookup adds them, or
+// held among the pending matches, as the one pass adds them, each reported from a read that
+// is overwritten as soon as the match is reported.
+enum class adding { at_once, held };
+
+// Adds `count` distinct texts three times each, in rounds, and checks the whole list: each
+// text once, with three hits and its first report. An index that lost a candidate as it
+// grew would list its text twice; a held match that kept pointing into its read would list
+// a text of the overwritten bytes.
 void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_hash_key&),
-                            std::size_t count) {
+                            std::size_t count, adding how) {
     const answer_hash_key drawn = answer_key;
     use_answer_hash_key({0x1234, 0x5678, 0x0123456789ABCDEFull});
     candidate_list list;
@@ -89,10 +95,20 @@ void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_has
     std::vector<std::string> added;
     for (std::size_t n = 0; n < count; ++n)
         added.push_back(text_of(n, answer_key));
+    pending_matches pending;
+    std::string read;
     for (int round = 0; round < 3; ++round) {
-        for (std::size_t n = 0; n < count; ++n)
-            add_to_candidate(list, texts, index, match{added[n], 1, round * count + n});
+        for (std::size_t n = 0; n < count; ++n) {
+            if (how == adding::at_once) {
+                add_to_candidate(list, texts, index, match{added[n], 1, round * count + n});
+                continue;
+            }
+            read = added[n];
+            pending.add(list, texts, index, match{read, 1, round * count + n});
+            read.assign(read.size(), '#');
+        }
     }
+    pending.add_all(list, texts, index);
     ASSERT_EQ(list.size(), count);
     std::map<std::string, const candidate*> listed;
     list.for_each([&](const candidate& c) { listed[std::string(texts.text(c.text_start))] = &c; });
@@ -107,7 +123,8 @@ void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_has
 }
 
 TEST(CandidateIndex, GrownManyTimesItFindsEveryCandidateAgain) {
-    expect_every_text_once(ordinary_text, 20000);  // 1024 slots to start with
+    for (const adding how : {adding::at_once, adding::held})
+        expect_every_text_once(ordinary_text, 20000, how);  // 1024 slots to start with
 }
 
 TEST(CandidateIndex, TextsThatAllHashAlikeAreEachFoundAgain) {
@@ -115,7 +132,8 @@ TEST(CandidateIndex, TextsThatAllHashAlikeAreEachFoundAgain) {
     const std::uint32_t hash = candidate_index::hash_with(key, colliding_text(0, key));
     for (std::size_t n = 1; n < 100; ++n)
         ASSERT_EQ(candidate_index::hash_with(key, colliding_text(n, key)), hash);
-    expect_every_text_once(colliding_text, 20000);
+    for (const adding how : {adding::at_once, adding::held})
+        expect_every_text_once(colliding_text, 20000, how);
 }
 
 }  // namespace
