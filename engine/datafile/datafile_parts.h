@@ -29,11 +29,12 @@ inline constexpr off_t DATAFILE_BYTES_PER_THREAD = off_t{1} << 20;
 // A second thread is worth starting from this size on. The whole program on all fifteen
 // processors against one (the line "please tell me about your garden and the travel
 // plans", once and 20 times over, medians of 15 side-by-side runs, the machine shared with
-// other work: figures within about 10 % of each other are alike), with the threads kept
-// from line to line: 4 MB took 0.94 of one processor's time for one line and 0.93 for 20,
-// 5 MB 0.80 and 0.62, 10 MB 0.78 and 0.36, 30 MB 0.58 and 0.23, 100 MB 0.32 and 0.17, 1 GB
-// 0.16 and 0.21. Threads from 1.5 MiB on did not pay: at 3 MB, two threads took 1.02 and
-// 0.99 of one's time for one line and 1.08 for 20.
+// other work: figures within about 10 % of 1 are alike, as the one-thread sizes show, 1 to
+// 4 MB giving 0.82 to 1.11), with the threads kept from line to line: 5 MB (4 threads)
+// took 0.80 to 0.87 of one processor's time for one line and 0.62 to 0.84 for 20, 10 MB
+// 0.72 to 0.78 and 0.36, 30 MB 0.48 to 0.58 and 0.22, 100 MB 0.27 to 0.32 and 0.17 to 0.34,
+// 1 GB 0.15 to 0.16 and 0.21. Threads from 1.5 MiB on did not pay: at 3 MB, two threads
+// took 1.02 and 0.99 of one thread's time for one line and 1.08 for 20.
 inline constexpr off_t MIN_THREADED_DATAFILE_BYTES = off_t{4} << 20;
 
 // The processors this program may run on: fewer than the machine has when it is confined
