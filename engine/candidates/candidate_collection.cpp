@@ -171,9 +171,7 @@ scan_shape shape_of_scan(off_t size, std::optional<std::size_t> parts, part_scan
 line_candidates collect_from(const line_words& words, int fd, const char* mapped, off_t size,
                              std::optional<std::size_t> parts, part_scanning how) {
     line_candidates candidates = start_line_candidates();
-    auto [part_count, threads] = shape_of_scan(size, parts, how);
-    // Side by side, as many as the pool has, should a thread not have started.
-    if (how == part_scanning::side_by_side && threads > 1) threads = part_threads_ready(threads);
+    const auto [part_count, threads] = shape_of_scan(size, parts, how);
     if (threads > 1) {
         part_plan plan{fd, mapped, size, part_count, threads, how};
         std::optional<line_candidates> merged;

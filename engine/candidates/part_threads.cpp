@@ -105,7 +105,7 @@ struct pool_thread {
 struct part_pool {
     std::array<pool_thread, MAX_PART_THREADS> threads;
     std::size_t started = 0;  // threads 0 to started - 1 are running
-    std::size_t on_line = 0;  // threads 0 to on_line - 1 take part in the line
+    std::size_t parked = 0;   // threads 0 to parked - 1 are handed the line down the tree
     void (*run)(const void*, std::size_t) = nullptr;
     const void* work = nullptr;
     bool stopping = false;
@@ -113,12 +113,17 @@ struct part_pool {
 };
 part_pool pool;
 
-// Wakes the threads that thread `number` wakes, in a tree whose roots the hand-out wakes:
-// thread i wakes the WOKEN_BY_EACH threads from WOKEN_BY_EACH * (i + 1) on.
-void wake_threads_after(std::size_t number) {
+// Hands the line on to the parked threads that thread `number` wakes, in a tree whose roots
+// the hand-out wakes: thread i those from WOKEN_BY_EACH * (i + 1) on. Each thread counts up
+// its children's `go` itself, once it has the line: counted up by the hand-out, a child
+// woken by a thread that had run ahead of the hand-out (the last of the line before, not
+// yet asleep) found its `go` not counted yet, slept again, and the line never ended.
+void hand_on(std::size_t number) {
     const std::size_t first = WOKEN_BY_EACH * (number + 1);
-    for (std::size_t i = first; i < first + WOKEN_BY_EACH && i < pool.on_line; ++i)
+    for (std::size_t i = first; i < first + WOKEN_BY_EACH && i < pool.parked; ++i) {
+        pool.threads[i].go.fetch_add(1, std::memory_order_release);
         wake_sleepers(pool.threads[i].go, 1);
+    }
 }
 
 void* run_pool_thread(void* argument) {
@@ -127,24 +132,12 @@ void* run_pool_thread(void* argument) {
     for (std::uint32_t done = 0;; ++done) {
         wait_while_equal(self.go, done);
         if (pool.stopping) return nullptr;
-        wake_threads_after(number);
+        hand_on(number);
         pool.run(pool.work, number);
         if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             wake_sleepers(pool.unfinished, 1);
         }
     }
-}
-
-// Hands the line to threads 0 to count - 1 and waits until they are done.
-void hand_out(std::size_t count) {
-    pool.on_line = count;
-    pool.unfinished.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
-    for (std::size_t i = 0; i < count; ++i)
-        pool.threads[i].go.fetch_add(1, std::memory_order_release);
-    for (std::size_t i = 0; i < WOKEN_BY_EACH && i < count; ++i)
-        wake_sleepers(pool.threads[i].go, 1);
-    for (std::uint32_t left; (left = pool.unfinished.load(std::memory_order_acquire)) != 0;)
-        wait_while_equal(pool.unfinished, left);
 }
 
 // Ends the parked threads and waits for them. At the program's exit as well: the threads
@@ -189,15 +182,21 @@ void give_back_free_memory() {
 #endif
 }
 
-std::size_t part_threads_ready(std::size_t wanted) {
-    wanted = std::min(wanted, MAX_PART_THREADS);
-    if (pool.started >= wanted) return wanted;
+namespace {
+
+// Maps the stacks of threads `pool.started` to wanted - 1, all before any of them starts,
+// so that no thread that already scans waits for the address space's lock.
+void map_stacks(std::size_t wanted) {
     static const bool stopped_at_exit = std::atexit(stop_part_threads) == 0 &&
                                         pthread_atfork(nullptr, nullptr, forget_part_threads) == 0;
     (void)stopped_at_exit;
-    // Before any of them starts: the stacks of the threads not mapped yet.
     for (std::size_t i = pool.started; i < wanted; ++i)
         map_stack(i);
+}
+
+// Starts threads `pool.started` to wanted - 1, until one cannot be started; a thread
+// started `on_the_line` takes the line handed out at once, as it starts.
+void start_threads(std::size_t wanted, bool on_the_line) {
     // The signals sent to the program blocked, those of a fault open: blocked, a fault would
     // end the program without the handler that gives the terminal back.
     sigset_t sent, before;
@@ -207,7 +206,7 @@ std::size_t part_threads_ready(std::size_t wanted) {
     pthread_sigmask(SIG_SETMASK, &sent, &before);
     while (pool.started < wanted) {
         const std::size_t i = pool.started;
-        pool.threads[i].go.store(0, std::memory_order_relaxed);
+        pool.threads[i].go.store(on_the_line ? 1 : 0, std::memory_order_release);
         pthread_attr_t attributes;
         if (pthread_attr_init(&attributes) != 0) break;
         if (stacks[i]) pthread_attr_setstack(&attributes, stacks[i], STACK_BYTES);
@@ -218,6 +217,16 @@ std::size_t part_threads_ready(std::size_t wanted) {
         ++pool.started;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+std::size_t part_threads_ready(std::size_t wanted) {
+    wanted = std::min(wanted, MAX_PART_THREADS);
+    if (pool.started < wanted) {
+        map_stacks(wanted);
+        start_threads(wanted, false);
+    }
     return std::min(wanted, pool.started);
 }
 
@@ -225,15 +234,44 @@ std::size_t part_threads_running() {
     return pool.started;
 }
 
-void run_on_part_threads(std::size_t count, void (*run)(const void*, std::size_t),
-                         const void* work) {
+std::size_t hand_out_to_part_threads(std::size_t count, void (*run)(const void*, std::size_t),
+                                     const void* work) {
+    count = std::min(count, MAX_PART_THREADS);
+    map_stacks(count);
     pool.run = run;
     pool.work = work;
-    hand_out(std::min(count, pool.started));
+    pool.parked = std::min(count, pool.started);
+    pool.unfinished.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
+    for (std::size_t i = 0; i < WOKEN_BY_EACH && i < pool.parked; ++i) {
+        pool.threads[i].go.fetch_add(1, std::memory_order_release);
+        wake_sleepers(pool.threads[i].go, 1);
+    }
+    // The threads this line is the first to need start on it while the others scan: the
+    // first of them scans while the next are started.
+    start_threads(count, true);
+    const std::size_t taking = std::min(count, pool.started);
+    if (taking < count) {
+        pool.unfinished.fetch_sub(static_cast<std::uint32_t>(count - taking),
+                                  std::memory_order_acq_rel);
+    }
+    return taking;
 }
 
-bool arrive_at_step(step_latch& step) {
-    if (step.to_arrive.fetch_sub(1, std::memory_order_acq_rel) == 1) return true;
+void wait_for_part_threads() {
+    for (std::uint32_t left; (left = pool.unfinished.load(std::memory_order_acquire)) != 0;)
+        wait_while_equal(pool.unfinished, left);
+}
+
+void run_on_part_threads(std::size_t count, void (*run)(const void*, std::size_t),
+                         const void* work) {
+    for (std::size_t i = hand_out_to_part_threads(count, run, work); i < count; ++i)
+        run(work, i);
+    wait_for_part_threads();
+}
+
+bool arrive_at_step(step_latch& step, std::size_t arrivals) {
+    const auto count = static_cast<std::uint32_t>(arrivals);
+    if (step.to_arrive.fetch_sub(count, std::memory_order_acq_rel) == count) return true;
     wait_while_equal(step.opened, 0);
     wake_sleepers(step.opened, WOKEN_BY_EACH);  // the tree of wakes goes on
     return false;

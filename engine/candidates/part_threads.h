@@ -46,8 +46,26 @@ std::size_t part_threads_ready(std::size_t wanted);
 // How many threads are running, parked or on a line.
 std::size_t part_threads_running();
 
-// Runs run(work, i) on thread i for each i from 0 to count - 1, side by side, and returns
-// when all have returned. `count` must be no more than part_threads_ready gave.
+// Hands run(work, i) to thread i for each i from 0 to count - 1 (at most MAX_PART_THREADS),
+// starting the threads not running yet, which take it as they start, and gives how many
+// took it: threads 0 to that number - 1, fewer than `count` when a thread cannot be
+// started. `work` must outlive the threads' run: wait_for_part_threads before it goes.
+std::size_t hand_out_to_part_threads(std::size_t count,
+                                     void (*run)(const void* work, std::size_t i),
+                                     const void* work);
+
+template <class Work>
+std::size_t hand_out_to_part_threads(std::size_t count, const Work& work) {
+    return hand_out_to_part_threads(
+        count, [](const void* w, std::size_t i) { (*static_cast<const Work*>(w))(i); }, &work);
+}
+
+// Waits until every thread that took the work handed out has run it.
+void wait_for_part_threads();
+
+// Runs run(work, i) for each i from 0 to count - 1, side by side on the threads, the work
+// of a thread that cannot be started done here, and returns when all have returned. For
+// work that does not wait for the other threads' (which run_in_four_steps does).
 void run_on_part_threads(std::size_t count, void (*run)(const void* work, std::size_t i),
                          const void* work);
 
@@ -70,17 +88,18 @@ struct step_latch {
 };
 
 // True for the thread that arrives last, which must then call open_step; the others have
-// slept until it did.
-bool arrive_at_step(step_latch& step);
+// slept until it did. A thread that stands in for others arrives for all of them at once.
+bool arrive_at_step(step_latch& step, std::size_t arrivals = 1);
 void open_step(step_latch& step);
 
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
-// thread has merged, between(), on one thread; then last(i). Side by side on the threads of
-// part_threads_ready, or all here in turn when there are fewer than `count` of them.
+// thread has merged, between(), on one thread; then last(i). Side by side on the threads,
+// this one doing the steps of the threads that cannot be started in their place, or all
+// here in turn.
 template <class Scan, class Merge, class Between, class Last>
 void run_in_four_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
                        const Between& between, const Last& last) {
-    if (!side_by_side || count < 2 || part_threads_ready(count) < count) {
+    if (!side_by_side || count < 2) {
         for (std::size_t i = 0; i < count; ++i)
             scan(i);
         for (std::size_t i = 0; i < count; ++i)
@@ -102,5 +121,20 @@ void run_in_four_steps(std::size_t count, bool side_by_side, const Scan& scan, c
         }
         last(i);
     };
-    run_on_part_threads(count, all_steps);
+    const std::size_t taking = hand_out_to_part_threads(count, all_steps);
+    if (taking < count) {
+        const auto here = [&](const auto& step) {
+            for (std::size_t i = taking; i < count; ++i)
+                step(i);
+        };
+        here(scan);
+        if (arrive_at_step(all_scanned, count - taking)) open_step(all_scanned);
+        here(merge);
+        if (arrive_at_step(all_merged, count - taking)) {
+            between();
+            open_step(all_merged);
+        }
+        here(last);
+    }
+    wait_for_part_threads();
 }

@@ -85,6 +85,20 @@ TEST(PartThreads, EveryLineTakesItsFourStepsInOrder) {
     }
 }
 
+// Lines of no work one after another, on all the threads there may be: a thread that ends
+// one line last and finds the next handed out at once runs ahead of the hand-out, and must
+// still see the threads it wakes given the line (else the line never ends).
+TEST(PartThreads, ShortLinesInARowAllEnd) {
+    for (int line = 0; line < 20000; ++line) {
+        const std::size_t count = line % 3 == 0 ? MAX_PART_THREADS : 2 + line % 7;
+        std::atomic<std::size_t> ran{0};
+        run_in_four_steps(
+            count, true, [&](std::size_t) { ++ran; }, [](std::size_t) {}, []() noexcept {},
+            [](std::size_t) {});
+        ASSERT_EQ(ran, count) << "line " << line;
+    }
+}
+
 // The threads a line needs are started once, when a line first needs them, and kept: a
 // later line that needs as many or fewer starts none and ends none. Released, they end, and
 // the next line starts them anew.
