@@ -1,7 +1,8 @@
 // The threads that scan the parts of a large datafile side by side, and the runner of the
 // four steps they take in turn (scan, merge, one step between on a single thread, finish).
-// The threads are started when a line first needs them and kept for the program's life,
-// parked between lines: starting fifteen threads took as long as their scan of a 10 MB
+// The threads are started when a line first needs them, each taking the line as it starts
+// while the next is started, and kept for the program's life, parked between lines:
+// starting nine threads took 0.3 to 0.4 ms, half as long as their first scan of a 10 MB
 // datafile. Each runs on a stack of its own, mapped once: mapping a stack for every thread
 // takes the address space's lock, for which the threads already scanning contend with their
 // page faults. A parked thread, and a thread waiting for the others between two steps,
@@ -36,9 +37,10 @@ void use_one_memory_arena();
 void give_back_free_memory();
 
 // Starts the threads that `wanted` threads side by side need and are not running yet (at
-// most MAX_PART_THREADS), and gives how many of them there are: fewer than wanted when a
-// thread cannot be started (no memory, no thread to be had), and then the next line tries
-// again. Their signal mask blocks the signals sent to the program, so that one (a resize,
+// most MAX_PART_THREADS), before any work is handed out, and gives how many of them there
+// are: fewer than wanted when a thread cannot be started (no memory, no thread to be had).
+// (hand_out_to_part_threads starts the threads a line needs itself, and tries again for
+// each line.) Their signal mask blocks the signals sent to the program, so that one (a resize,
 // an interrupt) reaches the thread that waits for the user, and leaves the signals of a
 // fault open, which must reach the handler that gives the terminal back.
 std::size_t part_threads_ready(std::size_t wanted);
