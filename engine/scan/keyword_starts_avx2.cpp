@@ -69,17 +69,18 @@ template <int SETS>
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(bit_7)));
     };
     static_assert(CLASS_LINE_END == 16 && CLASS_BAR == 1 && CLASS_DELIMITERS == 0xF0);
-    const __m256i no_pair = _mm256_cmpeq_epi8(pair_classes, _mm256_setzero_si256());
-    return {mask(_mm256_slli_epi16(classes, 3)), mask(_mm256_slli_epi16(classes, 7)),
-            mask(_mm256_adds_epu8(classes, _mm256_set1_epi8(0x70))), ~mask(no_pair) & 0xFFFFFFFFu};
+    // A saturating add of 0x7F sets bit 7 exactly where some group's bit is set.
+    const __m256i some_pair = _mm256_adds_epu8(pair_classes, _mm256_set1_epi8(0x7F));
+    const std::uint64_t stops =
+        mask(_mm256_or_si256(_mm256_slli_epi16(classes, 3), _mm256_slli_epi16(classes, 7)));
+    return {stops, mask(_mm256_adds_epu8(classes, _mm256_set1_epi8(0x70))), mask(some_pair)};
 }
 
 template <int SETS>
 [[gnu::always_inline]] inline block_masks classify(const char* p, const scan_tables& tables) {
     const block_masks first = classify_32<SETS>(p, tables);
     const block_masks second = classify_32<SETS>(p + 32, tables);
-    return block_masks{first.line_ends | second.line_ends << 32, first.bars | second.bars << 32,
-                       first.delimiters | second.delimiters << 32,
+    return block_masks{first.stops | second.stops << 32, first.delimiters | second.delimiters << 32,
                        first.may_start | second.may_start << 32};
 }
 

@@ -67,7 +67,7 @@ template <int SETS>
         pairs |=
             _mm512_test_epi8_mask(first_three, _mm512_and_si512(low_entries(2), low_entries(3)));
     }
-    return block_masks{has(CLASS_LINE_END), has(CLASS_BAR), has(CLASS_DELIMITERS), pairs};
+    return block_masks{has(CLASS_LINE_END | CLASS_BAR), has(CLASS_DELIMITERS), pairs};
 }
 
 }  // namespace

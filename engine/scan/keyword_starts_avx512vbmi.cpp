@@ -63,7 +63,50 @@ template <int SETS>
             0xEA);  // a & b | c
         pairs = _mm512_test_epi8_mask(both, both);
     }
-    return block_masks{has(BYTE_LINE_END), has(BYTE_BAR), has(BYTE_DELIMITER), pairs};
+    return block_masks{has(BYTE_STOP), has(BYTE_DELIMITER), pairs};
+}
+
+// With one set of at most six groups, the byte classes take the two free bits of the first
+// byte's pair table, so that one lookup gives both: a permutation fewer per block.
+constexpr unsigned MERGED_GROUPS = 6;
+constexpr unsigned char MERGED_STOP = 64;
+constexpr unsigned char MERGED_DELIMITER = 128;
+static_assert(BYTE_STOP << 5 == MERGED_STOP && BYTE_DELIMITER << 5 == MERGED_DELIMITER);
+
+struct merged_tables {
+    byte_table first;  // the first byte's group bits and its classes
+    byte_table after[3];
+};
+[[gnu::always_inline]] inline merged_tables merged_tables_of(const keyword_byte_tables& tables) {
+    unsigned char first[128];
+    for (unsigned c = 0; c < 128; ++c) {
+        const unsigned classes = BYTE_CLASSES.of[c] & (BYTE_STOP | BYTE_DELIMITER);
+        const unsigned groups = tables.bytes[0][c] & ((1u << MERGED_GROUPS) - 1);
+        first[c] = static_cast<unsigned char>(groups | classes << 5);
+    }
+    return {byte_table_of(first),
+            {byte_table_of(tables.bytes[1]), byte_table_of(tables.bytes[2]),
+             byte_table_of(tables.bytes[3])}};
+}
+
+// The masks of the 64 bytes at p with the merged tables. The pair tables after the first
+// byte have no class bits, so the test of the four bytes' entries sees the group bits alone.
+[[gnu::always_inline]] inline block_masks classify_merged(const char* p,
+                                                          const merged_tables& tables) {
+    const __m512i first_byte = _mm512_loadu_si512(p);
+    const __mmask64 ascii = _mm512_testn_epi8_mask(first_byte, _mm512_set1_epi8(-128));
+    const __m512i first = look_up(tables.first, first_byte);
+    const auto has = [&](unsigned char bits) {
+        return static_cast<std::uint64_t>(
+            _mm512_mask_test_epi8_mask(ascii, first, _mm512_set1_epi8(static_cast<char>(bits))));
+    };
+    const auto after = [&](int i) {
+        return look_up(tables.after[i - 1], _mm512_loadu_si512(p + i));
+    };
+    const __m512i first_three =
+        _mm512_ternarylogic_epi32(first, after(1), after(2), 0x80);  // a & b & c
+    const std::uint64_t pairs = _mm512_test_epi8_mask(first_three, after(3));
+    return block_masks{has(MERGED_STOP), has(MERGED_DELIMITER), pairs};
 }
 
 }  // namespace
@@ -71,6 +114,14 @@ template <int SETS>
 void scan_keyword_starts_avx512vbmi(const char* text, std::size_t begin, std::size_t end,
                                     const keyword_fingerprint& fingerprint,
                                     const keyword_start_sink& sink) {
+    if (fingerprint.table_sets == 1 && fingerprint.groups <= MERGED_GROUPS) {
+        const merged_tables tables = merged_tables_of(fingerprint.byte_tables[0]);
+        scan_blocks(
+            text, begin, end, fingerprint, sink, [&](const char* p) __attribute__((always_inline)) {
+                return classify_merged(p, tables);
+            });
+        return;
+    }
     const byte_table class_table = byte_table_of(BYTE_CLASSES.of);
     const pair_set sets[2] = {pair_set_of(fingerprint.byte_tables[0]),
                               pair_set_of(fingerprint.byte_tables[1])};

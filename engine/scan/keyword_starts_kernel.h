@@ -14,10 +14,11 @@
 
 namespace {
 
-// Bit i stands for byte i of a block of 64.
+// Bit i stands for byte i of a block of 64. The line ends are the stops that are delimiters
+// ("|" is not one): taken from those two, they are one mask fewer to gather and to carry
+// from block to block.
 struct block_masks {
-    std::uint64_t line_ends;
-    std::uint64_t bars;        // "|"
+    std::uint64_t stops;       // "|" and the line ends, where an answer may end
     std::uint64_t delimiters;  // the word splitter's, the line end included
     std::uint64_t may_start;   // where a typed word's first bytes may start (all bits: untested)
 };
@@ -44,8 +45,7 @@ constexpr bool is_delimiter_byte(unsigned char c) {
 
 // Each byte's classes for the scans that look up whole bytes (bytes 0 to 127 for those with
 // tables of 128 entries, which leave the others out).
-constexpr unsigned char BYTE_LINE_END = 1;
-constexpr unsigned char BYTE_BAR = 2;
+constexpr unsigned char BYTE_STOP = 2;  // "|" or the line end
 constexpr unsigned char BYTE_DELIMITER = 4;
 struct byte_classes {
     unsigned char of[256] = {};
@@ -54,7 +54,7 @@ constexpr byte_classes BYTE_CLASSES = [] {
     byte_classes classes;
     for (unsigned c = 0; c < 256; ++c) {
         classes.of[c] = static_cast<unsigned char>(
-            (c == '\n' ? BYTE_LINE_END : 0) | (c == '|' ? BYTE_BAR : 0) |
+            (c == '|' || c == '\n' ? BYTE_STOP : 0) |
             (is_delimiter_byte(static_cast<unsigned char>(c)) ? BYTE_DELIMITER : 0));
     }
     return classes;
@@ -115,19 +115,18 @@ template <class Classify>
         next = classify(text + base + 64);
         if constexpr (decltype(reaches_past_run)::value) {  // bytes past the run: delimiters
             const std::uint64_t inside = (std::uint64_t{1} << (end - base)) - 1;
-            now.line_ends &= inside;
-            now.bars &= inside;
+            now.stops &= inside;
             now.delimiters |= ~inside;
         }
         // A line's answer runs from its start to its first "|", or to its line end when it
         // has none: subtracting the line starts from the stops sets exactly those bits. (The
         // bits added never meet a set bit, so the sums are ors, each one instruction.)
-        const std::uint64_t starts = (now.line_ends << 1) + answer_from_bit_0;
-        const std::uint64_t stops = now.bars | now.line_ends;
+        const std::uint64_t line_ends = now.stops & now.delimiters;
+        const std::uint64_t starts = (line_ends << 1) + answer_from_bit_0;
         std::uint64_t difference;
-        const bool answer_goes_on = __builtin_sub_overflow(stops, starts, &difference);
-        answer_from_bit_0 = (now.line_ends >> 63) + answer_goes_on;
-        const std::uint64_t answers = difference ^ stops;  // each with its "|" or line end
+        const bool answer_goes_on = __builtin_sub_overflow(now.stops, starts, &difference);
+        answer_from_bit_0 = (line_ends >> 63) + answer_goes_on;
+        const std::uint64_t answers = difference ^ now.stops;  // each with its "|" or line end
         // A keyword starts after a delimiter or after the "|" that ends the answer.
         const std::uint64_t splits = now.delimiters | answers;
         std::uint64_t word_starts =
@@ -135,7 +134,7 @@ template <class Classify>
         previous_splits = splits;
 
         // Without a branch on the line ends, which half the blocks have.
-        without_line_end = (without_line_end << 1 | (now.line_ends == 0)) & 15;
+        without_line_end = (without_line_end << 1 | (line_ends == 0)) & 15;
         if (without_line_end == 7) [[unlikely]]  // the third block in a row
             found[count++] = {base, 0};
         const char* const block = text + base;

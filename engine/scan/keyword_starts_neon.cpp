@@ -32,7 +32,7 @@ struct scan_tables {
 
 // Bytes of all ones or zeros for 16 bytes, one vector for each of a block's four sixteenths.
 struct block_hits {
-    uint8x16_t line_ends[4], bars[4], delimiters[4], pairs[4];
+    uint8x16_t stops[4], delimiters[4], pairs[4];
 };
 
 // Bit i of the result is bit 7 of byte i of the block (bytes of all ones or zeros): each
@@ -68,8 +68,8 @@ template <int SETS>
         pair_classes = vorrq_u8(pair_classes, vandq_u8(vandq_u8(entries(0), entries(1)),
                                                        vandq_u8(entries(2), entries(3))));
     }
-    hits.line_ends[sixteenth] = vceqq_u8(bytes, vdupq_n_u8('\n'));
-    hits.bars[sixteenth] = vceqq_u8(bytes, vdupq_n_u8('|'));
+    hits.stops[sixteenth] =
+        vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('\n')), vceqq_u8(bytes, vdupq_n_u8('|')));
     hits.delimiters[sixteenth] = vtstq_u8(classes, vdupq_n_u8(CLASS_DELIMITERS));
     hits.pairs[sixteenth] = vtstq_u8(pair_classes, pair_classes);
 }
@@ -79,8 +79,7 @@ template <int SETS>
     block_hits hits;
     for (int sixteenth = 0; sixteenth < 4; ++sixteenth)
         classify_16<SETS>(p + 16 * sixteenth, tables, hits, sixteenth);
-    return {mask_of(hits.line_ends), mask_of(hits.bars), mask_of(hits.delimiters),
-            mask_of(hits.pairs)};
+    return {mask_of(hits.stops), mask_of(hits.delimiters), mask_of(hits.pairs)};
 }
 
 }  // namespace

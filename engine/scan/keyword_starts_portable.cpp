@@ -5,11 +5,10 @@
 namespace {
 
 [[gnu::always_inline]] inline block_masks classify(const char* p) {
-    block_masks masks{0, 0, 0, ~std::uint64_t{0}};
+    block_masks masks{0, 0, ~std::uint64_t{0}};
     for (unsigned i = 0; i < 64; ++i) {
         const unsigned classes = BYTE_CLASSES.of[static_cast<unsigned char>(p[i])];
-        masks.line_ends |= static_cast<std::uint64_t>(classes & BYTE_LINE_END) << i;
-        masks.bars |= static_cast<std::uint64_t>((classes & BYTE_BAR) >> 1) << i;
+        masks.stops |= static_cast<std::uint64_t>((classes & BYTE_STOP) >> 1) << i;
         masks.delimiters |= static_cast<std::uint64_t>((classes & BYTE_DELIMITER) >> 2) << i;
     }
     return masks;

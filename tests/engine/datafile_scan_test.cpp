@@ -281,6 +281,7 @@ TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
     // Words of every first byte and case, so that the typed words fill one set of pair
     // tables, two, and more than two can hold one first byte each; of one to five bytes,
     // so that each byte the tables hold is a word's own, a delimiter after it, or any.
+    // (Up to six first bytes, the AVX-512VBMI scan looks the classes up with the first byte.)
     std::mt19937 rng(13);
     std::vector<std::string> vocabulary;
     for (const char first : std::string("aAbBcdefghijklmnopqrstuvwxyzZ019_\x80\xc3\xff|")) {
@@ -301,7 +302,7 @@ TEST_F(DatafileParts, FingerprintsLetThroughEveryKeywordThatEqualsATypedWord) {
             c = fold_case(c);
         return word;
     };
-    for (const std::size_t count : {1u, 5u, 8u, 9u, 16u, 17u, 40u}) {
+    for (const std::size_t count : {1u, 5u, 6u, 7u, 8u, 9u, 16u, 17u, 40u}) {
         std::vector<std::string> typed;
         keyword_fingerprint fingerprint;
         for (std::size_t n = 0; n < count; ++n) {
