@@ -181,9 +181,11 @@ struct scan_shape {
 scan_shape shape_of_scan(off_t size, std::optional<std::size_t> parts, part_scanning how) {
     const std::size_t part_count =
         parts ? std::clamp<std::size_t>(*parts, 1, MAX_DATAFILE_PARTS) : datafile_part_count(size);
-    return {part_count, how == part_scanning::side_by_side
-                            ? part_thread_count(part_count)
-                            : std::min(part_count, MAX_PART_THREADS)};
+    const std::size_t threads = how == part_scanning::one_after_another
+                                    ? std::min(part_count, MAX_PART_THREADS)
+                                : parts ? part_thread_count(part_count)
+                                        : datafile_thread_count(size);
+    return {part_count, threads};
 }
 
 // The one pass over the file of `size` bytes behind `fd` (or mapped at `mapped`), in

@@ -1,23 +1,23 @@
 // The threads that scan the parts of a large datafile side by side, and the runner of the
-// four steps they take in turn (scan, merge, one step between on a single thread, finish),
-// which does the work of a thread that cannot be started in its place. Each thread runs on
-// a stack of its own, mapped once for the life of the program: mapping a stack for every
-// thread takes the address space's lock, for which the threads already scanning contend
-// with their page faults, and starting fifteen threads that way took milliseconds, as long
-// as their scan.
+// four steps they take in turn (scan, merge, one step between on a single thread, finish).
+// The threads are started when a line first needs them, each taking the line as it starts
+// while the next is started, and kept for the program's life, parked between lines:
+// starting nine threads took 0.3 to 0.4 ms, half as long as their first scan of a 10 MB
+// datafile. Each runs on a stack of its own, mapped once: mapping a stack for every thread
+// takes the address space's lock, for which the threads already scanning contend with their
+// page faults. A parked thread, and a thread waiting for the others between two steps,
+// sleeps in the kernel until it is woken: none spins.
 #pragma once
 
-#include <pthread.h>
-
-#include <array>
-#include <barrier>
+#include <atomic>
 #include <cstddef>
-#include <new>
-#include <optional>
+#include <cstdint>
 
 // At most this many threads scan side by side. The calling thread hands the work out and
-// waits: working beside them, it kept the first thread it started from its processor until
-// it stopped, as the scheduler placed that thread there.
+// waits: when each line started its threads, working beside them, it kept the first thread
+// it started from its processor until it stopped, as the scheduler placed that thread
+// there; with the threads kept, doing a share of the work made no difference (0.97 to
+// 1.01 of the time at 10 and 100 MB, one line or 20).
 inline constexpr std::size_t MAX_PART_THREADS = 32;
 
 // The process's memory settings for the scanning threads, made first thing by each program's
@@ -36,57 +36,72 @@ void use_one_memory_arena();
 // a tenth of the whole run of the program).
 void give_back_free_memory();
 
-// The threads of one scan: thread i (from 0) runs work(i).
-struct part_threads {
-    struct thread {
-        part_threads* owner = nullptr;
-        std::size_t number = 0;
-        pthread_t handle{};
-        bool started = false;
-    };
-    void (*run)(const void* work, std::size_t number) = nullptr;
-    const void* work = nullptr;
-    std::array<thread, MAX_PART_THREADS> threads{};
-};
+// Starts the threads that `wanted` threads side by side need and are not running yet (at
+// most MAX_PART_THREADS), before any work is handed out, and gives how many of them there
+// are: fewer than wanted when a thread cannot be started (no memory, no thread to be had).
+// (hand_out_to_part_threads starts the threads a line needs itself, and tries again for
+// each line.) Their signal mask blocks the signals sent to the program, so that one (a resize,
+// an interrupt) reaches the thread that waits for the user, and leaves the signals of a
+// fault open, which must reach the handler that gives the terminal back.
+std::size_t part_threads_ready(std::size_t wanted);
 
-// Starts threads 0 to count - 1 on `threads.run`; one that cannot be started (no memory, no
-// thread to be had) is left not `started`, for the caller to do its work.
-void start_each_part_thread(part_threads& threads, std::size_t count);
+// How many threads are running, parked or on a line.
+std::size_t part_threads_running();
 
-// Waits for every started thread to end.
-void join_part_threads(part_threads& threads);
+// Hands run(work, i) to thread i for each i from 0 to count - 1 (at most MAX_PART_THREADS),
+// starting the threads not running yet, which take it as they start, and gives how many
+// took it: threads 0 to that number - 1, fewer than `count` when a thread cannot be
+// started. `work` must outlive the threads' run: wait_for_part_threads before it goes.
+std::size_t hand_out_to_part_threads(std::size_t count,
+                                     void (*run)(const void* work, std::size_t i),
+                                     const void* work);
 
-// Gives the threads' stacks back to the system (while no thread runs), for a line that the
-// threads could not answer for want of memory; the next threads map them again.
-void release_part_thread_stacks();
-
-// Starts work(i) for each i from 0 to count - 1 (at most MAX_PART_THREADS). `work` must
-// outlive the threads: join them before it goes.
 template <class Work>
-void start_part_threads(part_threads& threads, std::size_t count, const Work& work) {
-    threads.work = &work;
-    threads.run = [](const void* w, std::size_t i) { (*static_cast<const Work*>(w))(i); };
-    start_each_part_thread(threads, count);
+std::size_t hand_out_to_part_threads(std::size_t count, const Work& work) {
+    return hand_out_to_part_threads(
+        count, [](const void* w, std::size_t i) { (*static_cast<const Work*>(w))(i); }, &work);
 }
 
+// Waits until every thread that took the work handed out has run it.
+void wait_for_part_threads();
+
+// Runs run(work, i) for each i from 0 to count - 1, side by side on the threads, the work
+// of a thread that cannot be started done here, and returns when all have returned. For
+// work that does not wait for the other threads' (which run_in_four_steps does).
+void run_on_part_threads(std::size_t count, void (*run)(const void* work, std::size_t i),
+                         const void* work);
+
+template <class Work>
+void run_on_part_threads(std::size_t count, const Work& work) {
+    run_on_part_threads(
+        count, [](const void* w, std::size_t i) { (*static_cast<const Work*>(w))(i); }, &work);
+}
+
+// Ends the threads, once they are parked, and gives their stacks back to the system, for a
+// line that the threads could not answer for want of memory; the next threads start anew.
+void release_part_thread_stacks();
+
+// Where the threads of one line wait for each other between two steps: the last to arrive
+// goes on at once, the others sleep until it opens the step.
+struct step_latch {
+    explicit step_latch(std::size_t threads) : to_arrive(static_cast<std::uint32_t>(threads)) {}
+    std::atomic<std::uint32_t> to_arrive;
+    std::atomic<std::uint32_t> opened{0};
+};
+
+// True for the thread that arrives last, which must then call open_step; the others have
+// slept until it did. A thread that stands in for others arrives for all of them at once.
+bool arrive_at_step(step_latch& step, std::size_t arrivals = 1);
+void open_step(step_latch& step);
+
 // Runs scan(i) for each thread i; once every thread has scanned, merge(i); once every
-// thread has merged, between(), on one thread; then last(i). Side by side on threads of
-// their own while this one waits, the work of a thread that cannot be started done here in
-// its place; or all here in turn.
+// thread has merged, between(), on one thread; then last(i). Side by side on the threads,
+// this one doing the steps of the threads that cannot be started in their place, or all
+// here in turn.
 template <class Scan, class Merge, class Between, class Last>
 void run_in_four_steps(std::size_t count, bool side_by_side, const Scan& scan, const Merge& merge,
                        const Between& between, const Last& last) {
-    std::optional<std::barrier<>> all_scanned;
-    std::optional<std::barrier<Between>> all_merged;
-    if (side_by_side && count > 1) {
-        try {
-            all_scanned.emplace(static_cast<std::ptrdiff_t>(count));
-            all_merged.emplace(static_cast<std::ptrdiff_t>(count), between);
-        } catch (const std::bad_alloc&) {
-            all_scanned.reset();  // no barriers to be had: the work is done here in turn
-        }
-    }
-    if (!all_scanned || !all_merged) {
+    if (!side_by_side || count < 2) {
         for (std::size_t i = 0; i < count; ++i)
             scan(i);
         for (std::size_t i = 0; i < count; ++i)
@@ -96,37 +111,32 @@ void run_in_four_steps(std::size_t count, bool side_by_side, const Scan& scan, c
             last(i);
         return;
     }
+    step_latch all_scanned(count);
+    step_latch all_merged(count);
     const auto all_steps = [&](std::size_t i) {
         scan(i);
-        all_scanned->arrive_and_wait();
+        if (arrive_at_step(all_scanned)) open_step(all_scanned);
         merge(i);
-        all_merged->arrive_and_wait();
+        if (arrive_at_step(all_merged)) {
+            between();
+            open_step(all_merged);
+        }
         last(i);
     };
-    part_threads threads;
-    start_part_threads(threads, count, all_steps);
-    // This thread stands in for those that did not start: for the barriers, as one of them,
-    // the others dropped (before it arrives, no step can go on without their work).
-    bool stands_in = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (threads.threads[i].started) continue;
-        if (stands_in) {
-            all_scanned->arrive_and_drop();
-            all_merged->arrive_and_drop();
-        }
-        stands_in = true;
-    }
-    if (stands_in) {
+    const std::size_t taking = hand_out_to_part_threads(count, all_steps);
+    if (taking < count) {
         const auto here = [&](const auto& step) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!threads.threads[i].started) step(i);
-            }
+            for (std::size_t i = taking; i < count; ++i)
+                step(i);
         };
         here(scan);
-        all_scanned->arrive_and_wait();
+        if (arrive_at_step(all_scanned, count - taking)) open_step(all_scanned);
         here(merge);
-        all_merged->arrive_and_wait();
+        if (arrive_at_step(all_merged, count - taking)) {
+            between();
+            open_step(all_merged);
+        }
         here(last);
     }
-    join_part_threads(threads);
+    wait_for_part_threads();
 }

@@ -21,11 +21,16 @@ off_t datafile_size(int fd) {
     return fstat(fd, &status) == 0 ? status.st_size : 0;
 }
 
-std::size_t datafile_part_count(off_t size) {
+std::size_t datafile_thread_count(off_t size) {
     if (size < MIN_THREADED_DATAFILE_BYTES) return 1;
+    return part_thread_count(static_cast<std::size_t>(size / DATAFILE_BYTES_PER_THREAD));
+}
+
+std::size_t datafile_part_count(off_t size) {
+    const std::size_t threads = datafile_thread_count(size);
+    if (threads == 1) return 1;
     const auto by_size = static_cast<std::size_t>(size / MIN_DATAFILE_PART_BYTES);
-    const std::size_t threads = part_thread_count(by_size);
-    return threads == 1 ? 1 : std::min(by_size, PARTS_PER_THREAD * threads);
+    return std::min(by_size, PARTS_PER_THREAD * threads);
 }
 
 std::size_t part_thread_count(std::size_t parts) {

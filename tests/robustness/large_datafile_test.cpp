@@ -3,14 +3,18 @@
 // without "|", as a sparse file reads) are passed over with bounded memory. One of 24 MiB,
 // scanned in parts side by side, or on one thread when no thread can be started: the
 // debug listing must be that of one scan either way.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +212,83 @@ TEST(LargeDatafile, MemoryGoesBackToTheSystemAfterALine) {
     }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+// The ids of a process's threads.
+std::set<std::string> thread_ids(pid_t process) {
+    std::set<std::string> ids;
+    if (DIR* tasks = opendir(("/proc/" + std::to_string(process) + "/task").c_str())) {
+        while (const dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] != '.') ids.insert(entry->d_name);
+        }
+        closedir(tasks);
+    }
+    return ids;
+}
+
+// A datafile of about `bytes` bytes of filler, which answers "needle" with "Found".
+std::string needle_datafile(std::size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "Filler " + std::to_string(i % 1000) + "|alpha beta, gamma delta\n";
+    return text + "Found|needle\n";
+}
+
+// Lines on a small datafile, then on larger ones that the program follows by their name: it
+// starts no thread for the small one, starts the threads a larger one first needs, and keeps
+// them for the next lines, which start and end none; whether it then ends at the end of its
+// input or by /quit, it ends at once, with its threads parked.
+TEST(LargeDatafile, ThreadsStartAsALineFirstNeedsThemAndStayUntilTheEnd) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
+    const std::string small = needle_datafile(1000), larger = needle_datafile(6u << 20),
+                      largest = needle_datafile(24u << 20);
+    for (const char* ending : {"", "/quit\n"}) {
+        temporary_directory directory;
+        const std::string path = directory.file("quazzle.dat");
+        const auto use = [&](const std::string& text) {
+            write_file(path + ".new", text);
+            std::filesystem::rename(path + ".new", path);
+        };
+        use(small);
+        program_options options;
+        options.directory = directory.path.string();
+        const auto running = start_program(PROGRAM, options);
+        std::string expected;
+        std::vector<std::set<std::string>> threads;
+        for (const std::string* text : {&small, &larger, &largest, &larger, &largest, &small}) {
+            use(*text);
+            send_input(*running, "needle\n");
+            expected += answered("needle\n", "Found");
+            ASSERT_TRUE(wait_for_output(*running, expected)) << running->output_so_far;
+            threads.push_back(thread_ids(running->child));
+        }
+        EXPECT_EQ(threads[0].size(), 1u) << "threads for a small datafile";
+        if (processors > 1) {
+            EXPECT_GT(threads[1].size(), 1u);
+        }
+        EXPECT_GE(threads[2].size(), threads[1].size());
+        if (processors > 6) {
+            EXPECT_GT(threads[2].size(), threads[1].size());
+        }
+        for (const std::string& id : threads[1])
+            EXPECT_TRUE(threads[2].contains(id)) << "thread " << id << " ended";
+        for (std::size_t line = 3; line < threads.size(); ++line)
+            EXPECT_EQ(threads[line], threads[2]) << "line " << line;
+        send_input(*running, ending);
+        const program_result result = finish_program(*running);
+        EXPECT_FALSE(result.timed_out) << "ending with '" << ending << "'";
+        EXPECT_EQ(result.exit_status, 0) << "ending with '" << ending << "'";
+        EXPECT_EQ(result.errors, "");
+    }
+}
+
 // A 24 MiB datafile with matches for "zebra" and "yak" all through it, and the listing that
 // "zebra yak" must give in debug mode: every match once, in the order of first report (word
 // of the line, then place in the file), wherever the parts begin and end.
@@ -253,13 +334,33 @@ protected:
         options.input = "/debug\nzebra yak\n";
     }
 
+    // The listing once for each line of the input.
     void expect_listing(const std::string& program) {
         const program_result result = run_program(program, options);
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.errors, "");
-        EXPECT_NE(result.output.find(datafile.listing), std::string::npos)
+        EXPECT_EQ(occurrences(result.output, datafile.listing),
+                  occurrences(options.input, "zebra yak"))
             << result.output.substr(0, 2000);
+    }
+
+    // The listing, with the program held to `processes` processes and threads.
+    void expect_listing_within(rlim_t processes) {
+        options.process_limit = processes;
+        // In sanitizer builds LeakSanitizer needs a thread of its own at exit, which the
+        // limit denies; the leak check is not what these tests are about.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (geteuid() != 0) {
+            expect_listing(PROGRAM);
+            return;
+        }
+        // Root is not held to the limit: run as the unprivileged user.
+        if (!can_become_unprivileged()) GTEST_SKIP() << "cannot switch to uid " << UNPRIVILEGED;
+        hand_over(directory.path, UNPRIVILEGED);
+        options.user = UNPRIVILEGED;
+        temporary_directory program_directory;
+        expect_listing(program_copy_for(PROGRAM, program_directory.path));
     }
 };
 
@@ -268,20 +369,13 @@ TEST_F(MatchedDatafile, PartsScannedSideBySideGiveTheListingOfOneScan) {
 }
 
 TEST_F(MatchedDatafile, WithoutThreadsThePartsAreScannedOneAfterAnother) {
-    options.process_limit = 1;  // the program itself: no thread can be started
-    // In sanitizer builds LeakSanitizer needs a thread of its own at exit, which the limit
-    // denies; the leak check is not what this test is about.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (geteuid() != 0) {
-        expect_listing(PROGRAM);
-        return;
-    }
-    // Root is not held to the limit: run as the unprivileged user.
-    if (!can_become_unprivileged()) GTEST_SKIP() << "cannot switch to uid " << UNPRIVILEGED;
-    hand_over(directory.path, UNPRIVILEGED);
-    options.user = UNPRIVILEGED;
-    temporary_directory program_directory;
-    expect_listing(program_copy_for(PROGRAM, program_directory.path));
+    expect_listing_within(1);  // the program itself: no thread can be started
+}
+
+// Two threads started of the many the line asks for: the parts are shared out among them.
+TEST_F(MatchedDatafile, ThreadsThatCannotAllStartShareTheParts) {
+    options.input = "/debug\nzebra yak\nzebra yak\n";  // the second line on the same two
+    expect_listing_within(3);
 }
 
 }  // namespace

@@ -114,9 +114,7 @@ int main(int argc, char** argv) {
         fault = "bus";
     }
     const auto scan = [fault](std::size_t) { run_fault(fault); };
-    part_threads threads;
-    start_part_threads(threads, 1, scan);
-    join_part_threads(threads);
+    if (part_threads_ready(1) == 1) run_on_part_threads(1, scan);
     console_end();
     return 77;  // the fault could not be raised here (no filter for system calls allowed)
 }
