@@ -1,6 +1,6 @@
 // Sorting 64 bytes at a time into bit masks of the bytes that the datafile scan looks for:
-// line ends and word delimiters. With SSE2, 16 bytes are compared at once; there is no
-// branch per byte either way.
+// line ends and word delimiters, or line ends and "|". With SSE2, 16 bytes are compared at
+// once; there is no branch per byte either way.
 #pragma once
 
 #include <cstddef>

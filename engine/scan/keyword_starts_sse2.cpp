@@ -7,9 +7,8 @@
 
 namespace {
 
-// The masks of 16 bytes, in the low 16 bits of each.
-// The SSE2 build is the one every other file gets, so the plain scan's byte_bits_16 can be
-// shared.
+// The masks of 16 bytes, in the low 16 bits of each. The SSE2 build is the one every
+// other file gets, so the plain scan's byte_bits_16 can be shared.
 [[gnu::always_inline]] inline block_masks classify_16(const char* p) {
     const byte_bits bits = byte_bits_16(p);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
