@@ -392,6 +392,7 @@ TEST(AnsweringEquivalence, CandidatesBeyondTheHeapsShareAreListedAsWordByWordLis
         const char* name;
         int entries;
         std::string (*entry)(int i);
+        const char* line;   // matches every entry
         bool reserved;      // whether the line takes memory from a reservation
         bool past_the_end;  // and more than it holds
     };
@@ -402,9 +403,9 @@ TEST(AnsweringEquivalence, CandidatesBeyondTheHeapsShareAreListedAsWordByWordLis
     };
     const auto number = [](int i) { return std::to_string(i) + "|k hello\n"; };
     const datafile_case cases[] = {
-        {"100,000 sentences", 100000, sentence, true, false},
-        {"470,000 numbers", 470000, number, true, true},
-        {"20,000 sentences", 20000, sentence, false, false},
+        {"100,000 sentences", 100000, sentence, "everybody hello", true, false},
+        {"470,000 numbers", 470000, number, "k", true, true},
+        {"20,000 sentences", 20000, sentence, "hello everybody", false, false},
     };
     temporary_directory directory;
     const std::string path = directory.file("quazzle.dat");
@@ -415,27 +416,24 @@ TEST(AnsweringEquivalence, CandidatesBeyondTheHeapsShareAreListedAsWordByWordLis
         write_file(path, datafile);
         const session conversation = use_datafile(path);
         std::FILE* const stream = conversation.datafile.stream.get();
-        for (const std::string line : {"everybody hello", "k"}) {
-            const listed_answers expected =
-                listed_candidates(collect_candidates_word_by_word(stream, line));
-            for (const datafile_reading reading : READINGS) {
-                use_datafile_reading(reading);
-                for (const auto& [parts, how] : {std::pair{1u, part_scanning::side_by_side},
-                                                 std::pair{2u, part_scanning::side_by_side},
-                                                 std::pair{2u, part_scanning::one_after_another}}) {
-                    const std::string context = std::string(made.name) + ", line '" + line + "', " +
-                                                reading_name(reading) + ", " +
-                                                std::to_string(parts) + " parts";
-                    const line_candidates collected =
-                        collect_candidates_in_parts(stream, line, parts, how);
-                    ASSERT_EQ(listed_candidates(collected), expected) << context;
-                    if (expected.empty()) continue;
-                    ASSERT_TRUE(collected.memory) << context;
-                    const candidate_memory& memory = *collected.memory;
-                    EXPECT_EQ(memory.reserved != nullptr, made.reserved) << context;
-                    EXPECT_EQ(memory.reserved && memory.bumped > 0, made.reserved) << context;
-                    EXPECT_EQ(memory.bumped > memory.reserved_bytes, made.past_the_end) << context;
-                }
+        const listed_answers expected =
+            listed_candidates(collect_candidates_word_by_word(stream, made.line));
+        ASSERT_GE(expected.size(), 20000u) << made.name;
+        for (const datafile_reading reading : READINGS) {
+            use_datafile_reading(reading);
+            for (const auto& [parts, how] : {std::pair{1u, part_scanning::side_by_side},
+                                             std::pair{2u, part_scanning::side_by_side},
+                                             std::pair{2u, part_scanning::one_after_another}}) {
+                const std::string context = std::string(made.name) + ", " + reading_name(reading) +
+                                            ", " + std::to_string(parts) + " parts";
+                const line_candidates collected =
+                    collect_candidates_in_parts(stream, made.line, parts, how);
+                ASSERT_EQ(listed_candidates(collected), expected) << context;
+                ASSERT_TRUE(collected.memory) << context;
+                const candidate_memory& memory = *collected.memory;
+                EXPECT_EQ(memory.reserved != nullptr, made.reserved) << context;
+                EXPECT_EQ(memory.reserved && memory.bumped > 0, made.reserved) << context;
+                EXPECT_EQ(memory.bumped > memory.reserved_bytes, made.past_the_end) << context;
             }
         }
     }
