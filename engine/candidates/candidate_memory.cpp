@@ -64,17 +64,18 @@ std::unique_ptr<candidate_memory> make_candidate_memory(off_t file_size, std::si
     }
     const std::size_t wanted =
         std::min(LARGEST_RESERVATION, 2 * static_cast<std::size_t>(file_size));
-    reserve(*memory, (wanted + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+    memory->to_reserve = (wanted + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     return memory;
 }
 
 void* take_candidate_memory(candidate_memory* memory, std::size_t bytes, bool zeroed,
                             candidate_block_release& release) {
     bytes = (bytes + 63) & ~std::size_t{63};  // each block on cache lines of its own
-    if (memory && memory->reserved &&
+    if (memory && memory->to_reserve != 0 &&
         memory->handed_out.fetch_add(bytes, std::memory_order_relaxed) >= HEAP_SHARE) {
+        std::call_once(memory->reserving, [&] { reserve(*memory, memory->to_reserve); });
         const std::size_t at = memory->bumped.fetch_add(bytes, std::memory_order_relaxed);
-        if (at + bytes <= memory->reserved_bytes) {
+        if (memory->reserved && at + bytes <= memory->reserved_bytes) {
             release.on_heap = false;
             return memory->reserved + at;
         }

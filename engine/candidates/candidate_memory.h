@@ -13,9 +13,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 
 struct candidate_memory {
+    // How much to reserve once the line has taken the heap's share; 0: all from the heap.
+    std::size_t to_reserve = 0;
+    std::once_flag reserving;  // the reservation is made by the first block past the share
     char* reserved = nullptr;  // aligned to a huge page; null: all from the heap
     std::size_t reserved_bytes = 0;
     void* mapping = nullptr;  // what to unmap: the reservation with its alignment slack
@@ -39,10 +43,9 @@ struct candidate_block_release {
 template <class T>
 using candidate_block = std::unique_ptr<T[], candidate_block_release>;
 
-// The memory of a line over a datafile of `file_size` bytes: a reservation where the file is
-// large enough for its candidates to outgrow the heap's share and the address space has no
-// limit (a reservation would take a share of a limit that the heap may need), else none.
-// May throw std::bad_alloc.
+// The memory of a line over a datafile of `file_size` bytes on `threads` threads: with a
+// reservation to come where the line may outgrow the heap's share, else none. Reserves
+// nothing yet. May throw std::bad_alloc.
 std::unique_ptr<candidate_memory> make_candidate_memory(off_t file_size, std::size_t threads);
 
 // A block of `bytes` from `memory`, or from the heap when `memory` is

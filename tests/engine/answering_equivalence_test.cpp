@@ -386,26 +386,29 @@ TEST(AnsweringEquivalence, ThousandsOfTiesDrawTheSameAnswer) {
 // A line whose candidates outgrow what it takes from the heap, on one or two threads, takes
 // the rest from a reservation of huge pages shared by the threads, and from the heap again
 // once it has used up the reservation too: the listing is word by word's all the same, read
-// or mapped. A datafile of the same entries too small to reserve for takes all from the heap.
+// or mapped. A line that stays within the heap's share reserves nothing, nor a line on a
+// datafile too small to reserve for.
 TEST(AnsweringEquivalence, CandidatesBeyondTheHeapsShareAreListedAsWordByWordLists) {
     struct datafile_case {
         const char* name;
         int entries;
         std::string (*entry)(int i);
-        const char* line;   // matches every entry
+        const char* line;
         bool reserved;      // whether the line takes memory from a reservation
         bool past_the_end;  // and more than it holds
     };
     const auto sentence = [](int i) {
-        // Some answers come twice, with more hits the second time.
+        // Some answers come twice, with more hits the second time; a few have a rare word.
         return "Hello everybody, this is answer number " + std::to_string(i % 97000) + ".|" +
-               (i % 2 == 0 ? "everybody" : "everybody hello") + "\n";
+               (i % 2 == 0 ? "everybody" : "everybody hello") + (i % 1000 == 0 ? " rare" : "") +
+               "\n";
     };
     const auto number = [](int i) { return std::to_string(i) + "|k hello\n"; };
     const datafile_case cases[] = {
         {"100,000 sentences", 100000, sentence, "everybody hello", true, false},
         {"470,000 numbers", 470000, number, "k", true, true},
         {"20,000 sentences", 20000, sentence, "hello everybody", false, false},
+        {"100,000 sentences, 100 answers", 100000, sentence, "rare", false, false},
     };
     temporary_directory directory;
     const std::string path = directory.file("quazzle.dat");
@@ -418,7 +421,7 @@ TEST(AnsweringEquivalence, CandidatesBeyondTheHeapsShareAreListedAsWordByWordLis
         std::FILE* const stream = conversation.datafile.stream.get();
         const listed_answers expected =
             listed_candidates(collect_candidates_word_by_word(stream, made.line));
-        ASSERT_GE(expected.size(), 20000u) << made.name;
+        ASSERT_FALSE(expected.empty()) << made.name;
         for (const datafile_reading reading : READINGS) {
             use_datafile_reading(reading);
             for (const auto& [parts, how] : {std::pair{1u, part_scanning::side_by_side},
