@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,13 +53,38 @@ struct line_words {
     }
 
     // Whether `keyword` is `folded` but for case, `folded` being folded already. Inline and
-    // folding one side only: every keyword that passes the filter is compared.
+    // folding one side only, eight bytes at a time: every keyword that passes the filter is
+    // compared.
     static bool equals_folded(std::string_view keyword, std::string_view folded) {
-        if (keyword.size() != folded.size()) return false;
-        for (std::size_t i = 0; i < keyword.size(); ++i) {
-            if (fold_case(keyword[i]) != folded[i]) return false;
+        const std::size_t n = keyword.size();
+        if (n != folded.size()) return false;
+        if (n < 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (fold_case(keyword[i]) != folded[i]) return false;
+            }
+            return true;
         }
-        return true;
+        std::uint64_t differ = 0;
+        for (std::size_t at = 0; at + 8 < n; at += 8)
+            differ |= folded_word_at(keyword.data() + at) ^ word_at(folded.data() + at);
+        differ |= folded_word_at(keyword.data() + n - 8) ^ word_at(folded.data() + n - 8);
+        return differ == 0;
+    }
+    static std::uint64_t word_at(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    // The eight bytes at p with A-Z folded to a-z: bit 7 of a byte of `upper` is set when
+    // the byte's low seven bits are 'A' to 'Z' and its bit 7 is clear.
+    static std::uint64_t folded_word_at(const char* p) {
+        constexpr std::uint64_t ONES = 0x0101010101010101ull;
+        const std::uint64_t word = word_at(p);
+        const std::uint64_t low7 = word & 0x7F * ONES;
+        const std::uint64_t from_a = low7 + (0x80 - 'A') * ONES;      // bit 7: >= 'A'
+        const std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ONES;  // bit 7: > 'Z'
+        const std::uint64_t upper = from_a & ~past_z & ~word & 0x80 * ONES;
+        return word | upper >> 2;
     }
 };
 
