@@ -24,18 +24,26 @@ struct match {
     std::uint32_t hash = candidate_index::hash_of(text);
 };
 
+// `c`, the candidate of the text of `found`, takes its hits and, when earlier, its first
+// report.
+inline void take_match(candidate& c, const match& found) {
+    c.hits += found.hits;
+    if (found.first_report < c.first_report) c.first_report = found.first_report;
+}
+
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
-// first report; without one, `found` joins the list, its text copied into `texts`. May
-// throw std::bad_alloc.
-inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
-                             const match& found) {
+// first report; without one, `found` joins the list, its text copied into `texts`. Gives
+// the candidate. May throw std::bad_alloc.
+[[gnu::always_inline]] inline candidate& add_to_candidate(candidate_list& list,
+                                                          candidate_texts& texts,
+                                                          candidate_index& by_text,
+                                                          const match& found) {
     by_text.make_room(list.size() + 1, list, texts);
     const candidate_index::place place = by_text.find(list, texts, found.text, found.hash);
     if (place.number != 0) {
         candidate& c = list[place.number - 1];
-        c.hits += found.hits;
-        if (found.first_report < c.first_report) c.first_report = found.first_report;
-        return;
+        take_match(c, found);
+        return c;
     }
     // Room first, so that nothing fails once the text is in.
     list.make_room();
@@ -44,45 +52,71 @@ inline void add_to_candidate(candidate_list& list, candidate_texts& texts, candi
     by_text.put(
         place, [&] { return texts.text(start); }, found.hash,
         static_cast<std::uint32_t>(list.size()));
+    return list[list.size() - 1];
 }
 
-// Matches on their way into a list, a few at a time: each match's slot in the index is
-// fetched from memory as the match is reported, and the match is added only once PENDING
-// more have come, so that the scan goes on while the slot is on its way instead of waiting
-// for it. The answer is copied in, so that the read it lies in may be gone by then.
+// Matches on their way into a list, a few at a time. The candidate that a match reached
+// last is kept at hand with its text: a match of the same answer adds to it straight away,
+// without hashing its answer or the index and the chain of loads that leads to a candidate's
+// text. Otherwise each match's slot in the index is fetched from memory as the match is
+// reported, and the match is added only once PENDING more have come, so that the scan goes
+// on while the slot is on its way instead of waiting for it; an index small enough to stay
+// in the cache (HOT_SLOTS) needs no wait, and its matches are added at once. A held answer
+// is copied in unless it lies in `lasting` (a mapped file, which outlives the line's
+// matches), as the read it lies in may be gone by then.
 struct pending_matches {
     static constexpr std::size_t PENDING = 8;
+    static constexpr std::size_t HOT_SLOTS =
+        (std::size_t{256} << 10) / sizeof(candidate_index::slot);
     struct held {
-        std::uint32_t hits;
-        std::uint32_t hash;
-        std::uint64_t first_report;
-        std::size_t length;
+        match found;
         char text[ANSWER_LIMIT];
-        match found() const { return {{text, length}, hits, first_report, hash}; }
     };
     std::array<held, PENDING> ring;
     std::size_t count = 0;  // matches held, the oldest at ring[(next - count) % PENDING]
     std::size_t next = 0;
+    std::string_view lasting;   // answers in it stay readable while they are held
+    candidate* last = nullptr;  // the candidate that a match reached last
+    std::string_view last_text;
 
-    // Adds the oldest match to `list` once PENDING are held, then holds `found`. May throw
-    // std::bad_alloc, and then `found` is not held.
+    // Adds the match of `answer` to the last candidate if it is its, or at once when the
+    // index is hot; else adds the oldest match to `list` once PENDING are held, then holds
+    // this one. May throw std::bad_alloc, and then the match is not held.
     void add(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
-             const match& found) {
-        if (by_text.size != 0) {
-            __builtin_prefetch(&by_text.slots[found.hash & (by_text.size - 1)], 1);
+             std::string_view answer, std::uint32_t hits, std::uint64_t first_report) {
+        if (last && candidate_index::same_text(last_text, answer)) {
+            take_match(*last, {answer, hits, first_report, 0});
+            return;
         }
+        const match found{answer, hits, first_report};
+        if (by_text.size <= HOT_SLOTS) {
+            reached(add_to_candidate(list, texts, by_text, found), texts);
+            return;
+        }
+        __builtin_prefetch(&by_text.slots[found.hash & (by_text.size - 1)], 1);
         held& into = ring[next];
         if (count == PENDING) {
-            add_to_candidate(list, texts, by_text, into.found());
+            reached(add_to_candidate(list, texts, by_text, into.found), texts);
             --count;
         }
-        into.hits = found.hits;
-        into.hash = found.hash;
-        into.first_report = found.first_report;
-        into.length = found.text.size();
-        std::memcpy(into.text, found.text.data(), found.text.size());
+        into.found = found;
+        if (!lasts(answer)) {
+            std::memcpy(into.text, answer.data(), answer.size());
+            into.found.text = {into.text, answer.size()};
+        }
         next = (next + 1) % PENDING;
         ++count;
+    }
+
+    void reached(candidate& c, const candidate_texts& texts) {
+        last = &c;
+        last_text = texts.text(c.text_start);
+    }
+
+    bool lasts(std::string_view text) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        const auto from = reinterpret_cast<std::uintptr_t>(lasting.data());
+        return at >= from && at + text.size() <= from + lasting.size();
     }
 
     // Adds every match held, oldest first. May throw std::bad_alloc, and then the matches
@@ -91,7 +125,7 @@ struct pending_matches {
         while (count > 0) {
             const std::size_t oldest = (next + PENDING - count) % PENDING;
             --count;
-            add_to_candidate(list, texts, by_text, ring[oldest].found());
+            add_to_candidate(list, texts, by_text, ring[oldest].found);
         }
     }
 };
