@@ -2,8 +2,6 @@
 // all of them at once.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,42 +16,25 @@ struct line_word {
     std::string folded;          // the word with A-Z folded to lower case
     std::uint32_t count = 0;     // how often it occurs in the line
     std::size_t first_position;  // where it first occurs, counted in words from 0
-    std::size_t slot = 0;        // its place in the filter of line_words
 };
 
 struct line_words {
     std::vector<line_word> words;
-    // A keyword can only match a word of the same length with the same first and last
-    // bytes (folded): one bit per such triple, hashed, turns a keyword that passed the
-    // fingerprint away before any word is compared when no typed word has its triple.
-    std::bitset<1 << 16> possible;
     // What the block scan tests at every keyword start (keyword_starts.h).
     keyword_fingerprint fingerprint;
 
-    static std::size_t filter_slot(std::string_view word) {
-        static constexpr std::array<unsigned char, 256> folded = [] {
-            std::array<unsigned char, 256> table{};
-            for (int c = 0; c < 256; ++c)
-                table[c] = static_cast<unsigned char>(fold_case(static_cast<char>(c)));
-            return table;
-        }();
-        const std::size_t first = folded[static_cast<unsigned char>(word.front())];
-        const std::size_t last = folded[static_cast<unsigned char>(word.back())];
-        return ((word.size() << 10) ^ (first << 5) ^ last) & 0xFFFF;
-    }
-
-    // The line word equal to `keyword` without regard to case, or null.
+    // The line word equal to `keyword` without regard to case, or null. The keywords asked
+    // for passed the fingerprint, which turns away nearly all that equal no typed word: a
+    // filter of lengths and first and last bytes before the compare cost more than it saved.
     const line_word* find(std::string_view keyword) const {
-        const std::size_t slot = filter_slot(keyword);
-        if (!possible[slot]) return nullptr;
         for (const line_word& word : words) {
-            if (word.slot == slot && equals_folded(keyword, word.folded)) return &word;
+            if (equals_folded(keyword, word.folded)) return &word;
         }
         return nullptr;
     }
 
     // Whether `keyword` is `folded` but for case, `folded` being folded already. Inline and
-    // folding one side only, eight bytes at a time: every keyword that passes the filter is
+    // folding one side only, eight bytes at a time: every keyword that passes the fingerprint is
     // compared.
     static bool equals_folded(std::string_view keyword, std::string_view folded) {
         const std::size_t n = keyword.size();
@@ -104,10 +85,8 @@ inline void words_of_line(std::string_view line, line_words& set) {
             }
         }
         if (!seen) {
-            const std::size_t slot = line_words::filter_slot(folded);
-            set.possible.set(slot);
             add_to_fingerprint(set.fingerprint, folded);
-            set.words.push_back({std::move(folded), 1, position, slot});
+            set.words.push_back({std::move(folded), 1, position});
         }
         ++position;
     });
