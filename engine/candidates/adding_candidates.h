@@ -62,12 +62,12 @@ inline void take_match(candidate& c, const match& found) {
 // reported, and the match is added only once PENDING more have come, so that the scan goes
 // on while the slot is on its way instead of waiting for it; an index small enough to stay
 // in the cache (HOT_SLOTS) needs no wait, and its matches are added at once. A held answer
-// is copied in unless it lies in `lasting` (a mapped file, which outlives the line's
-// matches), as the read it lies in may be gone by then.
+// is copied in, as the read it lies in may be gone by then (a mapped file would outlast it,
+// but keeping those in place was no faster: the copy is of a few dozen bytes in the cache).
 struct pending_matches {
     static constexpr std::size_t PENDING = 8;
     static constexpr std::size_t HOT_SLOTS =
-        (std::size_t{256} << 10) / sizeof(candidate_index::slot);
+        (std::size_t{128} << 10) / sizeof(candidate_index::slot);
     struct held {
         match found;
         char text[ANSWER_LIMIT];
@@ -75,7 +75,6 @@ struct pending_matches {
     std::array<held, PENDING> ring;
     std::size_t count = 0;  // matches held, the oldest at ring[(next - count) % PENDING]
     std::size_t next = 0;
-    std::string_view lasting;   // answers in it stay readable while they are held
     candidate* last = nullptr;  // the candidate that a match reached last
     std::string_view last_text;
 
@@ -100,10 +99,8 @@ struct pending_matches {
             --count;
         }
         into.found = found;
-        if (!lasts(answer)) {
-            std::memcpy(into.text, answer.data(), answer.size());
-            into.found.text = {into.text, answer.size()};
-        }
+        std::memcpy(into.text, answer.data(), answer.size());
+        into.found.text = {into.text, answer.size()};
         next = (next + 1) % PENDING;
         ++count;
     }
@@ -111,12 +108,6 @@ struct pending_matches {
     void reached(candidate& c, const candidate_texts& texts) {
         last = &c;
         last_text = texts.text(c.text_start);
-    }
-
-    bool lasts(std::string_view text) const {
-        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-        const auto from = reinterpret_cast<std::uintptr_t>(lasting.data());
-        return at >= from && at + text.size() <= from + lasting.size();
     }
 
     // Adds every match held, oldest first. May throw std::bad_alloc, and then the matches

@@ -85,8 +85,6 @@ std::size_t expected_answers(std::size_t found, std::uint64_t scanned, std::uint
 
 void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
     pending_matches pending;
-    // The mapped file lasts until the line ends, so answers reported in it need no copy.
-    if (plan.mapped) pending.lasting = {plan.mapped, static_cast<std::size_t>(plan.size)};
     // What the thread has scanned, for the index's guess of how large it grows: the parts
     // before the one being scanned, which starts at `part_from`.
     const std::uint64_t share = static_cast<std::uint64_t>(plan.size) / plan.threads;
