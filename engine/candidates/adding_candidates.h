@@ -24,11 +24,10 @@ struct match {
     std::uint32_t hash = candidate_index::hash_of(text);
 };
 
-// `c`, the candidate of the text of `found`, takes its hits and, when earlier, its first
-// report.
-inline void take_match(candidate& c, const match& found) {
-    c.hits += found.hits;
-    if (found.first_report < c.first_report) c.first_report = found.first_report;
+// `c` takes the hits of a match of its text and, when earlier, its first report.
+inline void take_match(candidate& c, std::uint32_t hits, std::uint64_t first_report) {
+    c.hits += hits;
+    if (first_report < c.first_report) c.first_report = first_report;
 }
 
 // The candidate with the text of `found` in `list` takes its hits and, when earlier, its
@@ -42,7 +41,7 @@ inline void take_match(candidate& c, const match& found) {
     const candidate_index::place place = by_text.find(list, texts, found.text, found.hash);
     if (place.number != 0) {
         candidate& c = list[place.number - 1];
-        take_match(c, found);
+        take_match(c, found.hits, found.first_report);
         return c;
     }
     // Room first, so that nothing fails once the text is in.
@@ -60,14 +59,11 @@ inline void take_match(candidate& c, const match& found) {
 // without hashing its answer or the index and the chain of loads that leads to a candidate's
 // text. Otherwise each match's slot in the index is fetched from memory as the match is
 // reported, and the match is added only once PENDING more have come, so that the scan goes
-// on while the slot is on its way instead of waiting for it; an index small enough to stay
-// in the cache (HOT_SLOTS) needs no wait, and its matches are added at once. A held answer
-// is copied in, as the read it lies in may be gone by then (a mapped file would outlast it,
-// but keeping those in place was no faster: the copy is of a few dozen bytes in the cache).
+// on while the slot is on its way instead of waiting for it. A held answer is copied in, as
+// the read it lies in may be gone by then (a mapped file would outlast it, but keeping those
+// in place was no faster: the copy is of a few dozen bytes in the cache).
 struct pending_matches {
     static constexpr std::size_t PENDING = 8;
-    static constexpr std::size_t HOT_SLOTS =
-        (std::size_t{128} << 10) / sizeof(candidate_index::slot);
     struct held {
         match found;
         char text[ANSWER_LIMIT];
@@ -78,21 +74,19 @@ struct pending_matches {
     candidate* last = nullptr;  // the candidate that a match reached last
     std::string_view last_text;
 
-    // Adds the match of `answer` to the last candidate if it is its, or at once when the
-    // index is hot; else adds the oldest match to `list` once PENDING are held, then holds
-    // this one. May throw std::bad_alloc, and then the match is not held.
+    // Adds the match of `answer` to the last candidate if it is its; else adds the oldest
+    // match to `list` once PENDING are held, then holds this one. May throw std::bad_alloc,
+    // and then the match is not held.
     void add(candidate_list& list, candidate_texts& texts, candidate_index& by_text,
              std::string_view answer, std::uint32_t hits, std::uint64_t first_report) {
         if (last && candidate_index::same_text(last_text, answer)) {
-            take_match(*last, {answer, hits, first_report, 0});
+            take_match(*last, hits, first_report);
             return;
         }
         const match found{answer, hits, first_report};
-        if (by_text.size <= HOT_SLOTS) {
-            reached(add_to_candidate(list, texts, by_text, found), texts);
-            return;
+        if (by_text.size != 0) {
+            __builtin_prefetch(&by_text.slots[found.hash & (by_text.size - 1)], 1);
         }
-        __builtin_prefetch(&by_text.slots[found.hash & (by_text.size - 1)], 1);
         held& into = ring[next];
         if (count == PENDING) {
             reached(add_to_candidate(list, texts, by_text, into.found), texts);

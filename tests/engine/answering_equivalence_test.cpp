@@ -420,12 +420,13 @@ TEST(AnsweringEquivalence, NoKeyOfTheAnswersHashChangesAnAnswer) {
     use_answer_hash_key(drawn);
 }
 
-// Matches on their way into a thread's list: more distinct answers than an index that
-// stays in the cache holds, so that later matches wait in the ring while the scan goes on;
-// answers that come again at once and a few lines later, reached by words of the typed line
-// in another order than before; and, once the ring is in use, lines longer than a read,
-// whose answers are collected apart from the read or the mapping and must be copied before
-// they wait. Every scan, read and mapped, whole and in parts, against word by word.
+// Matches on their way into a thread's list: tens of thousands of distinct answers, whose
+// matches wait in the ring while the scan goes on; answers that come again at once and a
+// few lines later, reached by words of the typed line in another order than before; runs of
+// one answer, longer than the ring, that the candidate at hand takes, the last line of each
+// reached by an earlier typed word (its first report must win); and lines longer than a
+// read, whose answers are collected apart from the read or the mapping and must be copied
+// before they wait. Every scan, read and mapped, whole and in parts, against word by word.
 TEST(AnsweringEquivalence, MatchesHeldOnTheirWayGiveWhatWordByWordGives) {
     temporary_directory directory;
     const std::string path = directory.file("quazzle.dat");
@@ -439,6 +440,10 @@ TEST(AnsweringEquivalence, MatchesHeldOnTheirWayGiveWhatWordByWordGives) {
             datafile += "Between " + std::to_string(i) + "|beta\n";
             datafile += "Between " + std::to_string(i) + " and more|alpha\n";
             datafile += answer + "|beta gamma\n";
+        }
+        if (i % 1000 == 0) {  // a run of one answer, whose last line has an earlier typed word
+            for (int n = 0; n < 12; ++n)
+                datafile += "Run " + std::to_string(i) + (n < 11 ? "|alpha\n" : "|gamma\n");
         }
         if (i % 9000 == 8999) {
             datafile += "Long line " + std::to_string(i) + "|alpha beta " +
