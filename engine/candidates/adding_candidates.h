@@ -65,8 +65,12 @@ inline void take_match(candidate& c, std::uint32_t hits, std::uint64_t first_rep
 struct pending_matches {
     static constexpr std::size_t PENDING = 8;
     struct held {
-        match found;
+        std::uint32_t hits;
+        std::uint32_t hash;
+        std::uint64_t first_report;
+        std::size_t length;
         char text[ANSWER_LIMIT];
+        match found() const { return {{text, length}, hits, first_report, hash}; }
     };
     std::array<held, PENDING> ring;
     std::size_t count = 0;  // matches held, the oldest at ring[(next - count) % PENDING]
@@ -89,12 +93,14 @@ struct pending_matches {
         }
         held& into = ring[next];
         if (count == PENDING) {
-            reached(add_to_candidate(list, texts, by_text, into.found), texts);
+            reached(add_to_candidate(list, texts, by_text, into.found()), texts);
             --count;
         }
-        into.found = found;
+        into.hits = found.hits;
+        into.hash = found.hash;
+        into.first_report = found.first_report;
+        into.length = answer.size();
         std::memcpy(into.text, answer.data(), answer.size());
-        into.found.text = {into.text, answer.size()};
         next = (next + 1) % PENDING;
         ++count;
     }
@@ -110,7 +116,7 @@ struct pending_matches {
         while (count > 0) {
             const std::size_t oldest = (next + PENDING - count) % PENDING;
             --count;
-            add_to_candidate(list, texts, by_text, ring[oldest].found);
+            add_to_candidate(list, texts, by_text, ring[oldest].found());
         }
     }
 };

@@ -116,11 +116,10 @@ struct candidate_index {
                 differ |= word_at(p + at) ^ word_at(q + at);
             return (differ | (word_at(p + n - 8) ^ word_at(q + n - 8))) == 0;
         }
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, p, n);
-        std::memcpy(&y, q, n);
-        return x == y;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] != q[i]) return false;
+        }
+        return true;
     }
 
     // Where a text is, or goes: its slot, or, with `at` null, among the crowded ones.
