@@ -78,22 +78,21 @@ TEST_F(MappedDatafile, AFileEndingAtOrNearAPageEndIsAnsweredAsReadsAnswerIt) {
 // The mapping starts at a multiple of the large page size, so that a file the system's cache
 // holds in large pages is mapped by them; the room taken to align it is given back, and the
 // mapping as a whole at the end: mapped and unmapped many times over, with sizes that move
-// where the room falls, the program's mappings do not grow.
+// where the room falls, the program's address space does not grow.
 TEST_F(MappedDatafile, TheMappingStartsAtALargePageBoundaryAndLeavesNothingMappedBehind) {
     const auto page = datafile_page_size();
-    const auto count_mappings = [] {
-        std::FILE* const maps = std::fopen("/proc/self/maps", "r");
-        std::size_t lines = 0;
-        for (int c; (c = std::fgetc(maps)) != EOF;)
-            lines += c == '\n';
-        std::fclose(maps);
-        return lines;
+    const auto address_space = [page] {  // the program's, in bytes
+        std::FILE* const statm = std::fopen("/proc/self/statm", "r");
+        std::size_t pages = 0;
+        EXPECT_EQ(std::fscanf(statm, "%zu", &pages), 1);
+        std::fclose(statm);
+        return pages * page;
     };
     const std::string text = entries(30000, 100);  // 3 MB: more than one large page
     write_file(path, text);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const std::size_t mappings_before = count_mappings();
+    const std::size_t address_space_before = address_space();
     for (std::size_t round = 0; round < 600; ++round) {
         const auto size = static_cast<off_t>(text.size() - round * 1000);
         datafile_mapping mapping = map_datafile(fd, size, 1);
@@ -106,7 +105,9 @@ TEST_F(MappedDatafile, TheMappingStartsAtALargePageBoundaryAndLeavesNothingMappe
         ASSERT_EQ(mapping.bytes[file_pages + page - 1], '\n');
         unmap_datafile(mapping);
     }
-    EXPECT_LE(count_mappings(), mappings_before + 2);
+    // Room left behind would be about a megabyte a round; a little more is the allocator's
+    // or a sanitizer's own.
+    EXPECT_LE(address_space(), address_space_before + (std::size_t{32} << 20));
     close(fd);
 }
 
