@@ -12,18 +12,21 @@
 #include <string_view>
 #include <vector>
 
+#include "candidate_memory.h"
+
 struct candidate_texts {
     // Answers fit many times. Each thread scanning a part of the datafile has a chunk of its
     // own in use, but smaller chunks made the threads wait for their one memory arena more
     // often than they saved.
     static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 16;
-    std::vector<std::unique_ptr<char[]>> chunks;
-    std::size_t used = CHUNK_BYTES;  // of the last chunk
+    std::vector<candidate_block<char>> chunks;
+    std::size_t used = CHUNK_BYTES;      // of the last chunk
+    candidate_memory* memory = nullptr;  // where chunks come from; null: the heap
 
     // Copies `text` (at most 255 bytes) in; returns where it starts. May throw std::bad_alloc.
     std::uint64_t add(std::string_view text) {
         if (CHUNK_BYTES - used < 1 + text.size()) {
-            chunks.push_back(std::make_unique_for_overwrite<char[]>(CHUNK_BYTES));
+            chunks.push_back(take_candidate_block<char>(memory, CHUNK_BYTES));
             used = 0;
         }
         char* const at = chunks.back().get() + used;
@@ -47,7 +50,8 @@ struct candidate_texts {
         for (auto& chunk : other.chunks)
             chunks.push_back(std::move(chunk));
         used = other.used;
-        other = candidate_texts{};
+        other.chunks.clear();
+        other.used = CHUNK_BYTES;
         return shift;
     }
 };
