@@ -69,10 +69,11 @@ std::unique_ptr<candidate_memory> make_candidate_memory(off_t file_size, std::si
 }
 
 void* take_candidate_memory(candidate_memory* memory, std::size_t bytes, bool zeroed,
-                            candidate_block_release& release) {
+                            candidate_block_release& release, candidate_share share) {
     bytes = (bytes + 63) & ~std::size_t{63};  // each block on cache lines of its own
-    if (memory && memory->to_reserve != 0 &&
-        memory->handed_out.fetch_add(bytes, std::memory_order_relaxed) >= HEAP_SHARE) {
+    if (reserves_huge_pages(memory) &&
+        (share == candidate_share::reservation_first ||
+         memory->handed_out.fetch_add(bytes, std::memory_order_relaxed) >= HEAP_SHARE)) {
         std::call_once(memory->reserving, [&] { reserve(*memory, memory->to_reserve); });
         const std::size_t at = memory->bumped.fetch_add(bytes, std::memory_order_relaxed);
         if (memory->reserved && at + bytes <= memory->reserved_bytes) {

@@ -1,8 +1,9 @@
 // The memory of one line's candidates: their lists' chunks, their texts' chunks and their
-// indexes' large tables. A line's first megabyte of them comes from the heap, whose pages
-// the lines before left resident; past that, a line on one or two threads takes them from
-// one reservation of address space backed by huge pages (each block taken by one atomic add,
-// as both threads may take at once), given back whole when the line's candidates go. A
+// indexes' large tables. A line's first megabyte of lists and texts comes from the heap,
+// whose pages the lines before left resident; past that, and for the large tables from the
+// start, a line on one or two threads takes them from one reservation of address space
+// backed by huge pages (each block taken by one atomic add, as both threads may take at
+// once), given back whole when the line's candidates go. A
 // line of 100,000 distinct answers takes about 9 MiB, which in pages of 4 KiB faulted
 // 2,250 times, about a sixth of the line on one processor.
 #pragma once
@@ -24,7 +25,7 @@ struct candidate_memory {
     std::size_t reserved_bytes = 0;
     void* mapping = nullptr;  // what to unmap: the reservation with its alignment slack
     std::size_t mapping_bytes = 0;
-    std::atomic<std::size_t> handed_out{0};  // from the heap and the reservation
+    std::atomic<std::size_t> handed_out{0};  // to blocks that take the heap's share first
     std::atomic<std::size_t> bumped{0};      // of the reservation
 
     candidate_memory() = default;
@@ -48,11 +49,22 @@ using candidate_block = std::unique_ptr<T[], candidate_block_release>;
 // nothing yet. May throw std::bad_alloc.
 std::unique_ptr<candidate_memory> make_candidate_memory(off_t file_size, std::size_t threads);
 
+// Whether a block may come from the heap's share of the line before its reservation.
+enum class candidate_share { heap_first, reservation_first };
+
 // A block of `bytes` from `memory`, or from the heap when `memory` is
 // null, holds less than that share or is used up; zeroed when `zeroed` (the reservation's
-// pages come zero). Null when there is no memory. Safe to call from several threads.
+// pages come zero). With `reservation_first`, the block comes from the reservation whenever
+// there is one, and leaves the heap's share to the others. Null when there is no memory.
+// Safe to call from several threads.
 void* take_candidate_memory(candidate_memory* memory, std::size_t bytes, bool zeroed,
-                            candidate_block_release& release);
+                            candidate_block_release& release,
+                            candidate_share share = candidate_share::heap_first);
+
+// Whether blocks past the heap's share of the line come from huge pages.
+inline bool reserves_huge_pages(const candidate_memory* memory) {
+    return memory && memory->to_reserve != 0;
+}
 
 // take_candidate_memory for `count` values of T, or std::bad_alloc.
 template <class T>

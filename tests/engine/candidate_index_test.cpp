@@ -13,6 +13,7 @@
 
 #include "adding_candidates.h"
 #include "candidate_index.h"
+#include "candidate_memory.h"
 
 namespace {
 
@@ -156,6 +157,44 @@ TEST(CandidateIndex, AGuessOfItsSizeGrowsItLittleFartherWhetherRightOrWrong) {
          {std::size_t{1}, std::size_t{20000}, std::size_t{1} << 22, std::size_t{1} << 62}) {
         for (const adding how : {adding::at_once, adding::held})
             expect_every_text_once(ordinary_text, 20000, how, guess);
+    }
+}
+
+// Where large tables come from huge pages, the index grows at once to the table of a guess
+// of up to one huge page, taken from the reservation while the heap's share is still left
+// to the list and its texts; a larger guess is taken only that far; and every candidate is
+// found again. Without huge pages, the guess is bounded by what the index holds (above).
+TEST(CandidateIndex, WithHugePagesAGuessOfUpToOneHugePageIsTakenAtOnce) {
+    struct guess_case {
+        std::size_t expected;
+        std::size_t size;  // the table's slots once 600 candidates are in
+    };
+    const guess_case cases[] = {
+        {100000, std::size_t{1} << 18},                // twice the guess, a power of two
+        {std::size_t{1} << 40, std::size_t{1} << 18},  // no more than one huge page's table
+        {0, std::size_t{1} << 11},                     // no guess: doubling
+    };
+    for (const guess_case& made : cases) {
+        const auto memory = make_candidate_memory(off_t{100} << 20, 1);
+        if (!reserves_huge_pages(memory.get())) GTEST_SKIP() << "no reservation under a limit";
+        candidate_list list;
+        candidate_texts texts;
+        candidate_index index;
+        list.memory = texts.memory = index.memory = memory.get();
+        index.expected = made.expected;
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t n = 0; n < 600; ++n)
+                add_to_candidate(list, texts, index,
+                                 match{ordinary_text(n, answer_key), 1, round * 600 + n});
+        }
+        EXPECT_EQ(index.size, made.size) << made.expected;
+        const std::size_t table = index.size * sizeof(candidate_index::slot);
+        if (table >= candidate_index::LARGE_TABLE) {
+            EXPECT_GE(memory->bumped.load(), table) << made.expected;
+            EXPECT_LT(memory->handed_out.load(), table) << made.expected;
+        }
+        ASSERT_EQ(list.size(), 600u) << made.expected;
+        list.for_each([&](const candidate& c) { EXPECT_EQ(c.hits, 2u) << made.expected; });
     }
 }
 
