@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -74,6 +75,34 @@ void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t value) {
         word.wait(value, std::memory_order_acquire);
 #endif
     }
+}
+
+// How long a thread that waits at a step of a line first watches for the step to open before
+// it sleeps. The threads of a line reach a step within about one part's scan of each other,
+// and a sleeping thread woken here began again 20 to 100 microseconds later (the idle
+// processors of this virtual machine halt, and waking one goes through the host): with
+// each thread sleeping at once, the steps after the scan of a 10 MB line took 0.2 to 0.3 ms,
+// watched first 0.07 to 0.13 ms. Parked threads, between lines, never watch.
+constexpr auto STEP_WATCH = std::chrono::microseconds(50);
+
+void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// Watches `word` for up to STEP_WATCH while it holds `value`, then sleeps as
+// wait_while_equal does.
+void watch_then_wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t value) {
+    const auto until = std::chrono::steady_clock::now() + STEP_WATCH;
+    while (word.load(std::memory_order_acquire) == value) {
+        for (int i = 0; i < 64; ++i)
+            pause_briefly();
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    wait_while_equal(word, value);
 }
 
 void wake_sleepers(std::atomic<std::uint32_t>& word, int count) {
@@ -272,7 +301,7 @@ void run_on_part_threads(std::size_t count, void (*run)(const void*, std::size_t
 bool arrive_at_step(step_latch& step, std::size_t arrivals) {
     const auto count = static_cast<std::uint32_t>(arrivals);
     if (step.to_arrive.fetch_sub(count, std::memory_order_acq_rel) == count) return true;
-    wait_while_equal(step.opened, 0);
+    watch_then_wait_while_equal(step.opened, 0);
     wake_sleepers(step.opened, WOKEN_BY_EACH);  // the tree of wakes goes on
     return false;
 }

@@ -5,8 +5,9 @@
 // starting nine threads took 0.3 to 0.4 ms, half as long as their first scan of a 10 MB
 // datafile. Each runs on a stack of its own, mapped once: mapping a stack for every thread
 // takes the address space's lock, for which the threads already scanning contend with their
-// page faults. A parked thread, and a thread waiting for the others between two steps,
-// sleeps in the kernel until it is woken: none spins.
+// page faults. A parked thread sleeps in the kernel until it is woken; a thread waiting for
+// the others between two steps watches for the step to open for at most 50 microseconds
+// (part_threads.cpp says why), then sleeps too.
 #pragma once
 
 #include <atomic>

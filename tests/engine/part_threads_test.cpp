@@ -3,6 +3,7 @@
 // that a line first needs are started then and kept.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,33 @@ TEST(PartThreads, ShortLinesInARowAllEnd) {
             [](std::size_t) {});
         ASSERT_EQ(ran, count) << "line " << line;
     }
+}
+
+// The processor time this process has taken, on all its threads, in seconds.
+double processor_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Threads that reach a step long before the last one watch for it only briefly, then
+// sleep: while one thread's scan takes 400 ms, the seven others, waiting for it, take
+// nearly no processor time (watching until it opened, they would take 2.8 s).
+TEST(PartThreads, ThreadsWaitingLongAtAStepSleep) {
+    constexpr std::size_t COUNT = 8;
+    ASSERT_EQ(part_threads_ready(COUNT), COUNT);
+    const double before = processor_seconds();
+    std::atomic<std::size_t> finished{0};
+    run_in_four_steps(
+        COUNT, true,
+        [](std::size_t i) {
+            if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        },
+        [](std::size_t) {}, []() noexcept {}, [&](std::size_t) { ++finished; });
+    const double taken = processor_seconds() - before;
+    EXPECT_EQ(finished, COUNT);
+    EXPECT_LT(taken, 0.2) << "seconds of processor time while the threads waited";
 }
 
 // The threads a line needs are started once, when a line first needs them, and kept: a
