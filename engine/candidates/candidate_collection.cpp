@@ -198,12 +198,18 @@ line_candidates collect_from(const line_words& words, int fd, const char* mapped
     if (threads > 1) {
         part_plan plan{fd, mapped, size, part_count, threads, how};
         std::optional<line_candidates> merged;
+        auto memory = make_candidate_memory(size, threads);
         {
             const auto scans = std::make_unique<thread_scans>();
+            for (std::size_t i = 0; i < threads; ++i)
+                take_memory_from(memory.get(), (*scans)[i]);
             const auto sums = std::make_unique<after_merge>();
             merged = collect_side_by_side(*scans, *sums, plan, words);
         }  // the threads' lists are gone before one thread may need their memory
-        if (merged) return std::move(*merged);
+        if (merged) {
+            merged->memory = std::move(memory);
+            return std::move(*merged);
+        }
         // The threads' memory could not be had: the whole file on this thread, which needs
         // only one list, one index and one read buffer.
         release_part_thread_stacks();
@@ -212,7 +218,9 @@ line_candidates collect_from(const line_words& words, int fd, const char* mapped
     }
     part_plan alone{
         fd, mapped, size, threads > 1 ? 1 : part_count, 1, part_scanning::one_after_another};
+    candidates.memory = make_candidate_memory(size, 1);
     const auto scan = std::make_unique<thread_scan>();
+    take_memory_from(candidates.memory.get(), *scan);
     collect_on_one_thread(candidates, *scan, alone, words);
     return candidates;
 }

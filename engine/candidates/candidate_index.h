@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "candidate_memory.h"
 #include "candidate_texts.h"
 #include "candidates.h"
 
@@ -47,11 +48,10 @@ struct candidate_index {
     };
     // Zeroed by calloc, which leaves memory fresh from the system as it comes (zero)
     // instead of clearing it: clearing a large table cost a pass over it before its use.
-    struct free_slots {
-        void operator()(slot* table) const { std::free(table); }
-    };
-    std::unique_ptr<slot[], free_slots> slots;
+    // Tables come from `memory` (null: the heap).
+    candidate_block<slot> slots;
     std::size_t size = 0;  // 0, or a power of two
+    candidate_memory* memory = nullptr;
     // The texts that, when they came, met COLLISION_LIMIT other texts of the same hash, or
     // PROBE_LIMIT taken slots, before a free slot. Slots are never emptied, so a search
     // that meets as many is for a text that can only be here.
@@ -67,6 +67,8 @@ struct candidate_index {
     // Far more than any search meets by chance in a table at most half full.
     static constexpr std::size_t PROBE_LIMIT = 64;
     static constexpr std::size_t COLLISION_LIMIT = 2;
+    // Tables of at least this many bytes come from `memory`.
+    static constexpr std::size_t LARGE_TABLE = std::size_t{1} << 20;
 
     // A hash of the text 16 bytes at a time, each pair of 8-byte words multiplied into 128
     // bits and folded, keyed with answer_key. Every match hashes its answer: with std::hash,
@@ -164,10 +166,11 @@ struct candidate_index {
         while (std::min(expected, count * EXPECTED_GROWTH) * 2 > larger)
             larger *= 2;
         candidate_index grown;
-        grown.slots.reset(static_cast<slot*>(std::calloc(larger, sizeof(slot))));
+        grown.memory = memory;
+        grown.slots = table_of(larger);
         if (!grown.slots && larger > needed) {  // no memory for the guess: only what is needed
             larger = needed;
-            grown.slots.reset(static_cast<slot*>(std::calloc(larger, sizeof(slot))));
+            grown.slots = table_of(larger);
         }
         if (!grown.slots) throw std::bad_alloc();
         grown.size = larger;
@@ -214,6 +217,17 @@ struct candidate_index {
     }
 
 private:
+    // A table of `slots_in_table` empty slots, or null. A small table goes to the heap
+    // whatever `memory` is: the index soon outgrows it, and the heap reuses what it frees,
+    // where a reservation would keep it resident until the line ends.
+    candidate_block<slot> table_of(std::size_t slots_in_table) {
+        const std::size_t bytes = slots_in_table * sizeof(slot);
+        candidate_block_release release;
+        void* const table =
+            take_candidate_memory(bytes >= LARGE_TABLE ? memory : nullptr, bytes, true, release);
+        return candidate_block<slot>(static_cast<slot*>(table), release);
+    }
+
     // The free slot where find would look for a text with this hash that is not in the
     // index, or null when it would look among the crowded.
     slot* free_slot_for(std::uint32_t hash) {

@@ -34,6 +34,13 @@ struct thread_scan {
 
 using thread_scans = std::array<thread_scan, MAX_PART_THREADS>;
 
+// Makes the list, texts and index of `scan` take their memory from `memory`.
+inline void take_memory_from(candidate_memory* memory, thread_scan& scan) {
+    scan.found.memory = memory;
+    scan.texts.memory = memory;
+    scan.by_text.memory = memory;
+}
+
 // Puts the thread's candidates in the order of their buckets, in place (each goes straight
 // to the next free place of its bucket), so that each bucket's merge reads only its own.
 void sort_by_bucket(thread_scan& scan, std::size_t buckets);

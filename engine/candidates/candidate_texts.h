@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "candidate_memory.h"
+
 struct candidate_texts {
     // Answers fit many times. Each thread scanning a part of the datafile has a chunk of its
     // own in use, but smaller chunks made the threads wait for their one memory arena more
@@ -21,9 +23,10 @@ struct candidate_texts {
     // The starts of an arena's texts: its number above this bit, where it is in the arena
     // below (an arena of a terabyte of answers is refused as out of memory).
     static constexpr int ARENA_SHIFT = 40;
-    std::vector<std::unique_ptr<char[]>> chunks;
-    std::size_t used = CHUNK_BYTES;  // of the last chunk
-    std::uint64_t first_start = 0;   // the arena's number << ARENA_SHIFT
+    std::vector<candidate_block<char>> chunks;
+    std::size_t used = CHUNK_BYTES;      // of the last chunk
+    candidate_memory* memory = nullptr;  // where chunks come from; null: the heap
+    std::uint64_t first_start = 0;       // the arena's number << ARENA_SHIFT
 
     static std::size_t arena_of(std::uint64_t start) {
         return static_cast<std::size_t>(start >> ARENA_SHIFT);
@@ -35,7 +38,7 @@ struct candidate_texts {
             if ((chunks.size() + 1) * CHUNK_BYTES > std::uint64_t{1} << ARENA_SHIFT) {
                 throw std::bad_alloc();
             }
-            chunks.push_back(std::make_unique_for_overwrite<char[]>(CHUNK_BYTES));
+            chunks.push_back(take_candidate_block<char>(memory, CHUNK_BYTES));
             used = 0;
         }
         char* const at = chunks.back().get() + used;

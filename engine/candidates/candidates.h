@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "candidate_memory.h"
+
 // One answer that has collected hits while the current line is answered. Its text lies in
 // the texts of the line's candidates (candidate_texts.h). Plain data: a list makes its
 // chunks without writing them.
@@ -29,8 +31,9 @@ struct candidate {
 // grown by copying had room to spare, and left the copies it outgrew behind).
 struct candidate_list {
     static constexpr std::size_t CHUNK = 2048;  // 48 KiB
-    std::vector<std::unique_ptr<candidate[]>> chunks;
+    std::vector<candidate_block<candidate>> chunks;
     std::size_t count = 0;
+    candidate_memory* memory = nullptr;  // where chunks come from; null: the heap
 
     std::size_t size() const { return count; }
     candidate& operator[](std::size_t i) { return chunks[i / CHUNK][i % CHUNK]; }
@@ -41,7 +44,7 @@ struct candidate_list {
         if (count < chunks.size() * CHUNK) return;
         if (chunks.size() == chunks.capacity())
             chunks.reserve(chunks.empty() ? 16 : 2 * chunks.size());
-        chunks.push_back(std::make_unique_for_overwrite<candidate[]>(CHUNK));
+        chunks.push_back(take_candidate_block<candidate>(memory, CHUNK));
     }
     // Adds `c` at the end, where make_room made room.
     void push_back(const candidate& c) { (*this)[count++] = c; }

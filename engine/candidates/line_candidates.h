@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "candidate_memory.h"
 #include "candidate_texts.h"
 #include "candidates.h"
 #include "tie_census.h"
@@ -24,6 +26,9 @@ struct line_list {
 };
 
 struct line_candidates {
+    // Where the lists' and texts' chunks lie; null when they are all on the heap. First, so
+    // that it goes last.
+    std::unique_ptr<candidate_memory> memory;
     // One list, or one for each thread that scanned parts of the datafile, as they were
     // left, in no particular order. A candidate with no hits is none (its hits went to the
     // same answer's candidate in another list).

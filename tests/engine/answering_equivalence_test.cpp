@@ -13,6 +13,7 @@
 
 #include "answering.h"
 #include "candidate_index.h"
+#include "candidate_memory.h"
 #include "datafile.h"
 #include "datafile_entries.h"
 #include "datafile_mapping.h"
@@ -380,6 +381,66 @@ TEST(AnsweringEquivalence, ThousandsOfTiesDrawTheSameAnswer) {
             }
         }
     }
+}
+
+// A line whose candidates outgrow what it takes from the heap, on one or two threads, takes
+// the rest from a reservation of huge pages shared by the threads, and from the heap again
+// once it has used up the reservation too: the listing is word by word's all the same, read
+// or mapped. A line that stays within the heap's share reserves nothing, nor a line on a
+// datafile too small to reserve for.
+TEST(AnsweringEquivalence, CandidatesBeyondTheHeapsShareAreListedAsWordByWordLists) {
+    struct datafile_case {
+        const char* name;
+        int entries;
+        std::string (*entry)(int i);
+        const char* line;
+        bool reserved;      // whether the line takes memory from a reservation
+        bool past_the_end;  // and more than it holds
+    };
+    const auto sentence = [](int i) {
+        // Some answers come twice, with more hits the second time; a few have a rare word.
+        return "Hello everybody, this is answer number " + std::to_string(i % 97000) + ".|" +
+               (i % 2 == 0 ? "everybody" : "everybody hello") + (i % 1000 == 0 ? " rare" : "") +
+               "\n";
+    };
+    const auto number = [](int i) { return std::to_string(i) + "|k hello\n"; };
+    const datafile_case cases[] = {
+        {"100,000 sentences", 100000, sentence, "everybody hello", true, false},
+        {"470,000 numbers", 470000, number, "k", true, true},
+        {"20,000 sentences", 20000, sentence, "hello everybody", false, false},
+        {"100,000 sentences, 100 answers", 100000, sentence, "rare", false, false},
+    };
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    for (const datafile_case& made : cases) {
+        std::string datafile;
+        for (int i = 0; i < made.entries; ++i)
+            datafile += made.entry(i);
+        write_file(path, datafile);
+        const session conversation = use_datafile(path);
+        std::FILE* const stream = conversation.datafile.stream.get();
+        const listed_answers expected =
+            listed_candidates(collect_candidates_word_by_word(stream, made.line));
+        ASSERT_FALSE(expected.empty()) << made.name;
+        for (const datafile_reading reading : READINGS) {
+            use_datafile_reading(reading);
+            for (const auto& [parts, how] : {std::pair{1u, part_scanning::side_by_side},
+                                             std::pair{2u, part_scanning::side_by_side},
+                                             std::pair{2u, part_scanning::one_after_another}}) {
+                const std::string context = std::string(made.name) + ", " + reading_name(reading) +
+                                            ", " + std::to_string(parts) + " parts";
+                const line_candidates collected =
+                    collect_candidates_in_parts(stream, made.line, parts, how);
+                ASSERT_EQ(listed_candidates(collected), expected) << context;
+                ASSERT_TRUE(collected.memory) << context;
+                const candidate_memory& memory = *collected.memory;
+                EXPECT_EQ(memory.reserved != nullptr, made.reserved) << context;
+                EXPECT_EQ(memory.reserved && memory.bumped > 0, made.reserved) << context;
+                EXPECT_EQ(memory.bumped > memory.reserved_bytes, made.past_the_end) << context;
+            }
+        }
+    }
+    use_datafile_reading(datafile_reading::by_size);
 }
 
 // The answers' hash key decides only where candidates lie in the indexes and which thread

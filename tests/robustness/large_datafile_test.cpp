@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostile_files.h"
@@ -190,12 +191,16 @@ TEST(LargeDatafile, MemoryGoesBackToTheSystemAfterALine) {
         text += "Hello everybody, this is answer number " + std::to_string(i) + ".|everybody\n";
     text += "Most of all|everybody everybody\n";
     write_file(directory.file("quazzle.dat"), text);
-    // Read, and through its mapping, whose pages would count as the program's.
-    for (const char* reading : {"QUAZZLE_READ=pread", "QUAZZLE_READ=map"}) {
+    // Read, and through its mapping, whose pages would count as the program's; on all
+    // processors, and on one, where the candidates lie in huge pages of their own.
+    for (const auto& [reading, one_processor] :
+         {std::pair{"QUAZZLE_READ=pread", false}, std::pair{"QUAZZLE_READ=map", false},
+          std::pair{"QUAZZLE_READ=map", true}}) {
         program_options options;
         options.directory = directory.path.string();
         options.timeout_ms = 60000;
         options.environment = {reading};
+        options.one_processor = one_processor;
         const auto running = start_program(PROGRAM, options);
         const long at_start = idle_resident_kib(running->child);
         ASSERT_GT(at_start, 0);
@@ -205,7 +210,8 @@ TEST(LargeDatafile, MemoryGoesBackToTheSystemAfterALine) {
                 *running, repeated_text(answered("everybody\n", "Most of all"), line)));
             const long after = idle_resident_kib(running->child);
             EXPECT_LT(after - at_start, 12 * 1024)
-                << reading << ": KiB resident after line " << line << ": " << after << ", at start "
+                << reading << (one_processor ? ", one processor" : "")
+                << ": KiB resident after line " << line << ": " << after << ", at start "
                 << at_start;
         }
         EXPECT_EQ(finish_program(*running).exit_status, 0);
