@@ -91,8 +91,9 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
     const std::uint64_t share = static_cast<std::uint64_t>(plan.size) / plan.threads;
     std::uint64_t scanned_before = 0;
     std::uint64_t part_from = 0;
+    // Inlined into the scan's handling of its reports: one call fewer for every match.
     const auto on_keyword = [&](std::string_view answer, std::uint64_t line_start,
-                                std::string_view keyword) {
+                                std::string_view keyword) __attribute__((always_inline)) {
         if (const line_word* word = words.find(keyword)) {
             // Only as the index is about to grow: the guess costs a division.
             if (2 * (scan.found.size() + pending_matches::PENDING) >= scan.by_text.size) {
@@ -100,9 +101,8 @@ void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const li
                 scan.by_text.expected =
                     expected_answers(scan.found.size(), scanned_before + in_part, share);
             }
-            pending.add(
-                scan.found, scan.texts, scan.by_text,
-                match{answer, word->count, first_report_of(word->first_position, line_start)});
+            pending.add(scan.found, scan.texts, scan.by_text, answer, word->count,
+                        first_report_of(word->first_position, line_start));
         }
     };
     try {

@@ -104,6 +104,26 @@ struct candidate_index {
         return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
     }
 
+    // Whether `a` and `b` hold the same bytes: inline, without the library call, as every
+    // match compares its answer with the candidate of the same hash. Reads no byte past
+    // either text.
+    static bool same_text(std::string_view a, std::string_view b) {
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        const char* const p = a.data();
+        const char* const q = b.data();
+        if (n >= 8) {
+            std::uint64_t differ = 0;
+            for (std::size_t at = 0; at + 8 < n; at += 8)
+                differ |= word_at(p + at) ^ word_at(q + at);
+            return (differ | (word_at(p + n - 8) ^ word_at(q + n - 8))) == 0;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] != q[i]) return false;
+        }
+        return true;
+    }
+
     // Where a text is, or goes: its slot, or, with `at` null, among the crowded ones.
     using crowd = std::map<std::string_view, slot>;
     struct place {
@@ -116,7 +136,7 @@ struct candidate_index {
     // the text of a candidate in the index. Texts are read only for equal hashes. There
     // must be room: make_room first.
     template <class Text, class TextOf>
-    place find(std::uint32_t hash, const Text& text, const TextOf& text_of) {
+    [[gnu::always_inline]] place find(std::uint32_t hash, const Text& text, const TextOf& text_of) {
         const std::size_t mask = size - 1;
         std::size_t i = hash & mask;
         std::size_t collisions = 0;
@@ -124,7 +144,7 @@ struct candidate_index {
             slot& s = slots[i];
             if (s.number == 0) return {&s, 0};
             if (s.hash == hash) {
-                if (text_of(s.number) == text()) return {&s, s.number};
+                if (same_text(text_of(s.number), text())) return {&s, s.number};
                 if (++collisions == COLLISION_LIMIT) break;
             }
         }
@@ -133,8 +153,8 @@ struct candidate_index {
     }
 
     // The place of `text` in `list`, whose texts lie in `texts`.
-    place find(const candidate_list& list, const candidate_texts& texts, std::string_view text,
-               std::uint32_t hash) {
+    [[gnu::always_inline]] place find(const candidate_list& list, const candidate_texts& texts,
+                                      std::string_view text, std::uint32_t hash) {
         return find(
             hash, [&] { return text; },
             [&](std::uint32_t number) { return texts.text(list[number - 1].text_start); });
@@ -158,7 +178,17 @@ struct candidate_index {
     // and no search for a candidate moved in before runs through a free slot.
     template <class TextOf>
     void make_room(std::size_t count, const TextOf& text_of) {
-        if (count * 2 <= size) return;
+        if (count * 2 > size) grow(count, text_of);
+    }
+    // make_room for the texts of `list` in `texts`.
+    void make_room(std::size_t count, const candidate_list& list, const candidate_texts& texts) {
+        make_room(count,
+                  [&](std::uint32_t number) { return texts.text(list[number - 1].text_start); });
+    }
+
+    // make_room's growth, when the table would be more than half full.
+    template <class TextOf>
+    [[gnu::noinline]] void grow(std::size_t count, const TextOf& text_of) {
         std::size_t needed = size == 0 ? 1024 : size * 2;  // 8 KiB to start with
         while (count * 2 > needed)
             needed *= 2;
@@ -202,11 +232,6 @@ struct candidate_index {
             }
         }
         *this = std::move(grown);
-    }
-    // make_room for the texts of `list` in `texts`.
-    void make_room(std::size_t count, const candidate_list& list, const candidate_texts& texts) {
-        make_room(count,
-                  [&](std::uint32_t number) { return texts.text(list[number - 1].text_start); });
     }
 
     void clear() {

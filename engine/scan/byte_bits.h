@@ -77,6 +77,7 @@ struct line_end_and_bar_bits {
 inline line_end_and_bar_bits line_end_and_bar_bits_64(const char* p) {
     line_end_and_bar_bits bits;
 #if defined(__SSE2__)
+#pragma GCC unroll 4  // constant shifts: the loop's variable ones waited on each other
     for (int i = 0; i < 64; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const auto mask = [](__m128i hits) {

@@ -481,6 +481,60 @@ TEST(AnsweringEquivalence, NoKeyOfTheAnswersHashChangesAnAnswer) {
     use_answer_hash_key(drawn);
 }
 
+// Matches on their way into a thread's list: tens of thousands of distinct answers, whose
+// matches wait in the ring while the scan goes on; answers that come again at once and a
+// few lines later, reached by words of the typed line in another order than before; runs of
+// one answer, longer than the ring, that the candidate at hand takes, the last line of each
+// reached by an earlier typed word (its first report must win); and lines longer than a
+// read, whose answers are collected apart from the read or the mapping and must be copied
+// before they wait. Every scan, read and mapped, whole and in parts, against word by word.
+TEST(AnsweringEquivalence, MatchesHeldOnTheirWayGiveWhatWordByWordGives) {
+    temporary_directory directory;
+    const std::string path = directory.file("quazzle.dat");
+    std::string datafile;
+    const char* const keywords[] = {"alpha", "beta", "gamma alpha", "beta, alpha", "other"};
+    for (std::size_t i = 0; i < 40000; ++i) {
+        const std::string answer = "Answer number " + std::to_string(i);
+        datafile += answer + "|" + keywords[i % 5] + "\n";
+        if (i % 50 == 0) {  // the same answer again at once, then three lines later
+            datafile += answer + "|gamma\n";
+            datafile += "Between " + std::to_string(i) + "|beta\n";
+            datafile += "Between " + std::to_string(i) + " and more|alpha\n";
+            datafile += answer + "|beta gamma\n";
+        }
+        if (i % 1000 == 0) {  // a run of one answer, whose last line has an earlier typed word
+            for (int n = 0; n < 12; ++n)
+                datafile += "Run " + std::to_string(i) + (n < 11 ? "|alpha\n" : "|gamma\n");
+        }
+        if (i % 9000 == 8999) {
+            datafile += "Long line " + std::to_string(i) + "|alpha beta " +
+                        std::string(DATAFILE_READ_SIZE + 1000, 'k') + " gamma\n";
+        }
+    }
+    write_file(path, datafile);
+    session conversation = use_datafile(path);
+    std::FILE* const stream = conversation.datafile.stream.get();
+    const instruction_set widest = instruction_set_in_use();
+    for (const std::string line : {"alpha", "gamma beta alpha", "beta Gamma"}) {
+        const listed_answers expected =
+            listed_candidates(collect_candidates_word_by_word(stream, line));
+        ASSERT_GT(expected.size(), 20000u);
+        for (const auto& [set, reading] : every_scan_and_reading()) {
+            const std::string context =
+                line + ", " + instruction_set_name(set) + ", " + reading_name(reading);
+            ASSERT_TRUE(use_instruction_set(set));
+            use_datafile_reading(reading);
+            ASSERT_EQ(listed_candidates(collect_candidates(stream, line)), expected) << context;
+            ASSERT_EQ(listed_candidates(collect_candidates_in_parts(
+                          stream, line, 3, part_scanning::one_after_another)),
+                      expected)
+                << context << ", 3 parts";
+        }
+    }
+    use_instruction_set(widest);
+    use_datafile_reading(datafile_reading::by_size);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, AnsweringEquivalenceSeeds, testing::Range(0u, SHARDS),
                          [](const testing::TestParamInfo<unsigned>& shard) {
                              return "Seeds" + std::to_string(1 + shard.param * SEEDS / SHARDS) +

@@ -61,6 +61,26 @@ TEST(CandidateIndex, TheHashDependsOnItsKey) {
     EXPECT_EQ(differ, 5u);
 }
 
+// Texts of every length an answer's compare takes apart (under 8 bytes, 8 at a time, the
+// overlapping last 8) against the same text with one byte changed anywhere, and against
+// one a byte shorter.
+TEST(CandidateIndex, TextsAreTheSameOnlyByteForByte) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<char>('A' + i % 26);
+        EXPECT_TRUE(candidate_index::same_text(text, std::string(text))) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = text;
+            other[at] = static_cast<char>(other[at] ^ 0x80);
+            EXPECT_FALSE(candidate_index::same_text(text, other)) << length << ", at " << at;
+        }
+        if (length > 0) {
+            EXPECT_FALSE(candidate_index::same_text(text, text.substr(0, length - 1))) << length;
+        }
+    }
+}
+
 // 32 bytes whose second 8 are the key's second word: the hash multiplies them with zero, so
 // all such texts of one length hash alike under that key.
 std::string colliding_text(std::size_t n, const answer_hash_key& key) {
@@ -105,7 +125,7 @@ void expect_every_text_once(std::string (*text_of)(std::size_t, const answer_has
                 continue;
             }
             read = added[n];
-            pending.add(list, texts, index, match{read, 1, round * count + n});
+            pending.add(list, texts, index, read, 1, round * count + n);
             read.assign(read.size(), '#');
         }
     }

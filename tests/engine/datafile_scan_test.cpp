@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datafile_mapping.h"
+#include "line_words.h"
 #include "temporary_directory.h"
 #include "words.h"
 
@@ -75,6 +76,32 @@ TEST(DatafileScan, WordsFromTheBitsAreTheWordSplittersWords) {
         const std::string_view counted(text.data(), size);
         ASSERT_EQ(split_by_bits(counted), split(counted)) << "case " << n;
     }
+}
+
+// A keyword equals a typed word but for the case of A-Z, whatever byte stands against
+// whatever other at any place of a word compared byte by byte (under 8 bytes) or 8 bytes at
+// a time: each pair of bytes against equal_ignoring_case, in the first and last of those
+// 8 bytes and in the overlapping last word.
+TEST(DatafileScan, KeywordsEqualTypedWordsButForTheCaseOfAToZ) {
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 16u, 21u}) {
+        for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            for (int c = 0; c < 256; ++c) {
+                for (int d = 0; d < 256; ++d) {
+                    std::string keyword(length, 'q');
+                    std::string typed(length, 'Q');
+                    keyword[at] = static_cast<char>(c);
+                    typed[at] = static_cast<char>(d);
+                    std::string folded = typed;
+                    for (char& b : folded)
+                        b = fold_case(b);
+                    ASSERT_EQ(line_words::equals_folded(keyword, folded),
+                              equal_ignoring_case(keyword, typed))
+                        << length << " bytes, " << c << " against " << d << " at " << at;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(line_words::equals_folded("abcdefgh", "abcdefg"));
 }
 
 TEST(DatafileScan, FindsTheFirstBarOrLineEnd) {
