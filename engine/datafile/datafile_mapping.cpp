@@ -129,23 +129,40 @@ std::size_t whole_pages(off_t size) {
     return (static_cast<std::size_t>(size) + page - 1) / page * page;
 }
 
+// Address space for `length` bytes from a multiple of DATAFILE_MAPPING_ALIGNMENT, or null:
+// more is taken, and what lies before and after the aligned part is given back.
+char* aligned_room(std::size_t length) {
+    constexpr std::size_t ALIGNMENT = DATAFILE_MAPPING_ALIGNMENT;
+    void* const room = mmap(nullptr, length + ALIGNMENT, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    const auto from = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t aligned = (from + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+    if (aligned > from) munmap(room, aligned - from);
+    if (aligned - from < ALIGNMENT) {
+        munmap(reinterpret_cast<char*>(aligned + length), ALIGNMENT - (aligned - from));
+    }
+    return reinterpret_cast<char*>(aligned);
+}
+
 // The file's pages and a page of line ends after them, or null.
 char* map_file_and_line_ends(int fd, off_t size) {
     const std::size_t page = datafile_page_size();
-    if (static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max() - 2 * page) {
+    if (static_cast<std::uint64_t>(size) >
+        std::numeric_limits<std::size_t>::max() - 2 * page - DATAFILE_MAPPING_ALIGNMENT) {
         return nullptr;
     }
     const std::size_t file_pages = whole_pages(size);
-    void* const room = mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (room == MAP_FAILED) return nullptr;
-    char* const bytes = static_cast<char*>(room);
+    char* const bytes = aligned_room(file_pages + page);
+    if (!bytes) return nullptr;
     std::memset(bytes + file_pages, '\n', page);
-    if (mmap(room, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
+    if (mmap(bytes, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
         MAP_FAILED) {
-        munmap(room, file_pages + page);
+        munmap(bytes, file_pages + page);
         return nullptr;
     }
+    // A hint: pages the file's cache does not hold yet are read in large ones.
+    madvise(bytes, static_cast<std::size_t>(size), MADV_HUGEPAGE);
     return bytes;
 }
 

@@ -31,6 +31,12 @@ inline constexpr off_t MIN_MAPPED_DATAFILE_BYTES = off_t{256} << 10;
 // 0.81 to 0.93x and on two 0.83 to 0.99x.
 inline constexpr std::size_t MAX_MAPPED_SCAN_THREADS = 2;
 
+// The mapping starts at a multiple of this, the size of the processor's large pages: where
+// the system's cache holds the file in pages that large (a file written in large pieces, or
+// read from the disk through the mapping, which asks for them), each is then mapped by one
+// entry, at one fault, and given back at once, instead of 512 entries at about 32 faults.
+inline constexpr std::size_t DATAFILE_MAPPING_ALIGNMENT = std::size_t{2} << 20;
+
 // One line's view of the datafile: its first `size` bytes at `bytes`, readable for at least
 // a page past them. Empty (`bytes` null) when the file is read instead.
 struct datafile_mapping {

@@ -255,7 +255,9 @@ struct datafile_preads {
 
 // The pages of a mapping that a scan has passed are given back every so many bytes: mapped
 // file pages count as the program's memory, and a scan of gigabytes would otherwise hold
-// them all until the line ends. (They stay in the system's cache.)
+// them all until the line ends. (They stay in the system's cache.) What is given back ends
+// at a multiple of DATAFILE_MAPPING_ALIGNMENT, so that a large page is given back whole,
+// never split while the scan still reads it.
 inline constexpr std::size_t MAPPED_PAGES_KEPT = std::size_t{4} << 20;
 
 // The file's first `size` bytes mapped at `bytes` (datafile_mapping.h), scanned in place in
@@ -277,8 +279,9 @@ struct datafile_in_place {
 
     // Nothing before `text` is read again.
     void give_back_pages_passed() {
-        const auto start = reinterpret_cast<std::uintptr_t>(text) & ~(page - 1);
-        if (!kept_from) kept_from = reinterpret_cast<const char*>(start);
+        const auto at = reinterpret_cast<std::uintptr_t>(text);
+        if (!kept_from) kept_from = reinterpret_cast<const char*>(at & ~(page - 1));
+        const std::uintptr_t start = at & ~(DATAFILE_MAPPING_ALIGNMENT - 1);
         const auto from = reinterpret_cast<std::uintptr_t>(kept_from);
         if (start < from + MAPPED_PAGES_KEPT) return;
         madvise(const_cast<char*>(kept_from), start - from, MADV_DONTNEED);

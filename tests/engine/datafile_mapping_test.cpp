@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "answering.h"
@@ -70,6 +73,42 @@ TEST_F(MappedDatafile, AFileEndingAtOrNearAPageEndIsAnsweredAsReadsAnswerIt) {
                 << size << " bytes in 3 parts";
         }
     }
+}
+
+// The mapping starts at a multiple of the large page size, so that a file the system's cache
+// holds in large pages is mapped by them; the room taken to align it is given back, and the
+// mapping as a whole at the end: mapped and unmapped many times over, with sizes that move
+// where the room falls, the program's address space does not grow.
+TEST_F(MappedDatafile, TheMappingStartsAtALargePageBoundaryAndLeavesNothingMappedBehind) {
+    const auto page = datafile_page_size();
+    const auto address_space = [page] {  // the program's, in bytes
+        std::FILE* const statm = std::fopen("/proc/self/statm", "r");
+        std::size_t pages = 0;
+        EXPECT_EQ(std::fscanf(statm, "%zu", &pages), 1);
+        std::fclose(statm);
+        return pages * page;
+    };
+    const std::string text = entries(30000, 100);  // 3 MB: more than one large page
+    write_file(path, text);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::size_t address_space_before = address_space();
+    for (std::size_t round = 0; round < 600; ++round) {
+        const auto size = static_cast<off_t>(text.size() - round * 1000);
+        datafile_mapping mapping = map_datafile(fd, size, 1);
+        ASSERT_NE(mapping.bytes, nullptr);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(mapping.bytes) % DATAFILE_MAPPING_ALIGNMENT, 0u);
+        ASSERT_EQ(std::string_view(mapping.bytes, static_cast<std::size_t>(size)),
+                  std::string_view(text).substr(0, static_cast<std::size_t>(size)));
+        const std::size_t file_pages = (static_cast<std::size_t>(size) + page - 1) / page * page;
+        ASSERT_EQ(mapping.bytes[file_pages], '\n');
+        ASSERT_EQ(mapping.bytes[file_pages + page - 1], '\n');
+        unmap_datafile(mapping);
+    }
+    // Room left behind would be about a megabyte a round; a little more is the allocator's
+    // or a sanitizer's own.
+    EXPECT_LE(address_space(), address_space_before + (std::size_t{32} << 20));
+    close(fd);
 }
 
 // Each line maps the file anew: an entry taught by /new answers the very next line, and
