@@ -84,6 +84,7 @@ std::size_t expected_answers(std::size_t found, std::uint64_t scanned, std::uint
 }
 
 void scan_parts(thread_scan& scan, std::size_t thread, part_plan& plan, const line_words& words) {
+    scan.texts.first_start = std::uint64_t{thread} << candidate_texts::ARENA_SHIFT;
     pending_matches pending;
     // What the thread has scanned, for the index's guess of how large it grows: the parts
     // before the one being scanned, which starts at `part_from`.
@@ -141,7 +142,7 @@ void collect_on_one_thread(line_candidates& candidates, thread_scan& scan, part_
     scan_parts(scan, 0, plan, words);
     if (scan.out_of_memory) throw std::bad_alloc();
     candidates.lists[0].candidates = std::move(scan.found);
-    candidates.texts = std::move(scan.texts);
+    candidates.texts[0] = std::move(scan.texts);
 }
 
 // The parts scanned side by side on `plan.threads` threads and the lists merged into the
@@ -156,7 +157,7 @@ std::optional<line_candidates> collect_side_by_side(thread_scans& scans, after_m
         threads, plan.how == part_scanning::side_by_side,
         [&](std::size_t i) { scan_parts(scans[i], i, plan, words); },
         [&](std::size_t i) { merge_bucket(scans, threads, i); }, between,
-        [&](std::size_t i) { finish_list(merged, scans[i], i); });
+        [&](std::size_t i) { finish_list(merged, scans[i]); });
     bool out_of_memory = merged.out_of_memory;
     for (std::size_t i = 0; i < threads; ++i)
         out_of_memory = out_of_memory || scans[i].out_of_memory;

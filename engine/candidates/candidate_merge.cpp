@@ -111,31 +111,19 @@ void merge_bucket(thread_scans& scans, std::size_t threads, std::size_t bucket) 
 }
 
 void sum_up_merge(after_merge& merged, thread_scans& scans, std::size_t threads) noexcept {
-    std::uint64_t shift = 0;
     for (std::size_t i = 0; i < threads; ++i) {
         if (scans[i].out_of_memory) merged.out_of_memory = true;
-        merged.text_shifts[i] = shift;
-        shift += scans[i].texts.chunks.size() * candidate_texts::CHUNK_BYTES;
         merged.ties.census.add(scans[i].bucket_ties);
     }
     merged.ties.pieces = tie_pieces::over(merged.ties.census.earliest, merged.ties.census.latest);
-    if (merged.out_of_memory) return;
-    try {
-        // So that joining the arenas cannot fail.
-        scans[0].texts.chunks.reserve(shift / candidate_texts::CHUNK_BYTES);
-    } catch (const std::bad_alloc&) {
-        merged.out_of_memory = true;
-    }
 }
 
-void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i) {
+void finish_list(const after_merge& merged, thread_scan& scan) {
     if (merged.out_of_memory) return;
-    const std::uint64_t shift = merged.text_shifts[i];
     const std::uint32_t tie_hits = merged.ties.census.hits;
     tie_pieces pieces = merged.ties.pieces;
     std::size_t ties = 0;
-    scan.found.for_each([&](candidate& c) {
-        c.text_start += shift;
+    scan.found.for_each([&](const candidate& c) {
         pieces.count(c, tie_hits);
         ties += c.hits != 0 && c.hits == tie_hits;
     });
@@ -163,10 +151,10 @@ void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i) {
 
 line_candidates merged_candidates(thread_scans& scans, std::size_t threads, after_merge& merged) {
     line_candidates line;
-    line.lists.reserve(threads);  // the one step that may fail, before anything is taken
-    line.texts = std::move(scans[0].texts);
+    line.lists.reserve(threads);  // the steps that may fail, before anything is taken
+    line.texts.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        if (i > 0) line.texts.take_over(scans[i].texts);  // room made by sum_up_merge
+        line.texts.push_back(std::move(scans[i].texts));
         line.lists.push_back({std::move(scans[i].found), std::move(scans[i].ties)});
         const ties_by_piece& ties = line.lists.back().ties;
         if (ties.starts.empty()) continue;

@@ -3,8 +3,8 @@
 // every thread has scanned, each puts its list in the order of the merge's buckets of
 // answer hashes, then merges one bucket over all the lists (an answer found by several
 // threads lives on in one list, the others' copies left with no hits), then finishes its
-// own list for the line: its texts' starts where the joined arena will have them, its ties
-// counted and sorted by pieces (tie_census.h). The lists are then the line's.
+// own list for the line: its ties counted and sorted by pieces (tie_census.h). The lists,
+// and the arenas of their texts as they are, are then the line's.
 #pragma once
 
 #include <array>
@@ -51,11 +51,8 @@ void sort_by_bucket(thread_scan& scan, std::size_t buckets);
 // bucket, so the buckets are merged side by side without touching each other's candidates.
 void merge_bucket(thread_scans& scans, std::size_t threads, std::size_t bucket);
 
-// What is worked out once every bucket is merged: where each thread's texts will start once
-// the threads' arenas are one (with room made for all the chunks in the first arena), and
-// the line's ties.
+// What is worked out once every bucket is merged: the line's ties.
 struct after_merge {
-    std::array<std::uint64_t, MAX_PART_THREADS> text_shifts{};
     counted_ties ties;
     bool out_of_memory = false;
 };
@@ -63,9 +60,10 @@ struct after_merge {
 // Works out `merged` once every bucket is merged (on one thread, while the others wait).
 void sum_up_merge(after_merge& merged, thread_scans& scans, std::size_t threads) noexcept;
 
-// Makes the starts of thread i's texts what they will be in the joined arena, and counts
-// and sorts its list's ties by pieces.
-void finish_list(const after_merge& merged, thread_scan& scan, std::size_t i);
+// Counts and sorts the ties of a thread's list by pieces. Its candidates are only read: a
+// write would take each of their cache lines back from the threads that merged them (the
+// texts' starts shifted here once, the step took five times as long).
+void finish_list(const after_merge& merged, thread_scan& scan);
 
 // The finished lists of all threads, with their texts and ties, as the line's candidates,
 // once none of them ran out of memory. May throw std::bad_alloc, and then takes nothing.

@@ -7,6 +7,7 @@ line_candidates start_line_candidates() {
     try {
         line.lists.resize(1);
         line.lists[0].candidates.make_room();
+        line.texts.resize(1);
     } catch (const std::bad_alloc&) {
         throw candidate_list_not_made();
     }

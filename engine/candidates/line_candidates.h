@@ -33,13 +33,16 @@ struct line_candidates {
     // left, in no particular order. A candidate with no hits is none (its hits went to the
     // same answer's candidate in another list).
     std::vector<line_list> lists;
-    candidate_texts texts;
+    // The arenas of their texts, one for each thread that scanned, in the order of their
+    // numbers (candidate_texts::arena_of).
+    std::vector<candidate_texts> texts;
     // What the threads that merged the lists counted of the ties; none when nothing was
     // counted, and the reply counts them itself.
     std::optional<counted_ties> ties;
 };
 
-// An empty line_candidates with room in its one list, as answering a line begins. Throws
+// An empty line_candidates with room in its one list, and its one arena of texts, as
+// answering a line begins. Throws
 // candidate_list_not_made when there is no memory for it.
 line_candidates start_line_candidates();
 
@@ -64,5 +67,5 @@ void for_each_candidate_in_report_order(
 
 // The text of one of the line's candidates.
 inline std::string_view candidate_text(const line_candidates& line, const candidate& c) {
-    return line.texts.text(c.text_start);
+    return line.texts[candidate_texts::arena_of(c.text_start)].text(c.text_start);
 }

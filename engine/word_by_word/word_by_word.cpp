@@ -54,7 +54,7 @@ void for_each_entry(int fd, char* buffer, OnEntry&& on_entry) {
 // `by_text`. Listed in report order: a new candidate's first report is the count before it.
 void add_candidate(line_candidates& candidates, candidate_index& by_text, std::string_view answer) {
     candidate_list& list = candidates.lists[0].candidates;
-    add_to_candidate(list, candidates.texts, by_text, match{answer, 1, list.size()});
+    add_to_candidate(list, candidates.texts[0], by_text, match{answer, 1, list.size()});
 }
 
 }  // namespace
