@@ -13,7 +13,11 @@
 #include "regular_file.h"
 
 std::FILE* open_datafile(const char* name) {
-    return open_regular_file(name, O_RDWR | O_APPEND | O_CREAT, "a+");
+    std::FILE* const stream = open_regular_file(name, O_RDWR | O_APPEND | O_CREAT, "a+");
+    // Every line reads the file from start to end: a hint for the system's read-ahead, kept
+    // by the open file for all of them (no harm if refused).
+    if (stream) posix_fadvise(fileno(stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return stream;
 }
 
 void replace_datafile(datafile_in_use& datafile, std::FILE* stream, std::string_view name) {

@@ -9,7 +9,6 @@
 // pread into a buffer or scanned in place in the file's mapping, in the same chunks.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -364,7 +363,6 @@ template <class OnKeyword>
 void for_each_datafile_keyword(int fd, datafile_part part, datafile_read_buffer& reads,
                                const keyword_fingerprint& fingerprint, OnKeyword&& on_keyword,
                                std::size_t read_size = DATAFILE_READ_SIZE) {
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: no harm if refused
     datafile_preads source{fd, reads.bytes, std::min(read_size, DATAFILE_READ_SIZE)};
     for_each_keyword_of_part(source, part, reads.reports, fingerprint, on_keyword);
 }
